@@ -1,0 +1,13 @@
+#pragma once
+// DOVOZE as a whole: start-up of the services, the main sequence and the end.
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace dovoze {
+
+// Runs the program once on the given PC, from start-up to its end, with every program-wide
+// variable at its initial value; returns the exit code.
+uint8_t RunDovoze(platform::Pc& pc);
+
+}  // namespace dovoze

@@ -1,0 +1,50 @@
+#pragma once
+// DOS on the real file system: DOS paths and the environment mapped to the host's, POSIX errors
+// mapped to DOS error numbers, modification times as DOS stamps.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace dovoze::host {
+
+class HostDos {
+ public:
+  // raise_critical puts a critical error (DOS's code, 12 for a general failure) to whatever
+  // handler is installed and returns its answer (a platform::CriticalAction value).
+  // environ_strings and program_path are the host's: "NAME=value" strings and the real path of
+  // the running executable.
+  HostDos(std::function<uint8_t(uint8_t code)> raise_critical,
+          const std::vector<std::string>& environ_strings, const std::string& program_path);
+  ~HostDos();
+
+  platform::DosVersionNumber DosVersion();  // 5.0
+  platform::DosResult Open(std::string_view path, uint8_t access);
+  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count);
+  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
+  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
+  platform::DosResult Close(uint16_t handle);
+  platform::DosResult GetStamp(uint16_t handle);
+  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
+  platform::DosDate Today();
+  std::span<const uint8_t> EnvironmentBlock();
+  void* Allocate(std::size_t size);
+  void Release(void* block, std::size_t size);
+  // Closes whatever is still open, as DOS does when a program ends.
+  void CloseAll();
+  // True while a file has been written and not yet closed.
+  bool WritePending() const;
+
+ private:
+  struct OpenFile;
+  std::function<uint8_t(uint8_t)> raise_critical_;
+  std::vector<uint8_t> environment_;
+  std::map<uint16_t, OpenFile*> files_;
+};
+
+}  // namespace dovoze::host
