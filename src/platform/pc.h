@@ -150,15 +150,18 @@ class Pc {
   // The chain of termination steps: a step that registers itself saves the previous ExitProc
   // and puts it back when it runs, so the chain goes on.
   ExitStep& ExitProc() { return exit_proc_; }
-  // Runs the termination steps, latest first, then ends the program.
+  // Runs the termination steps, latest first, then ends the program: throws ProgramEnded,
+  // which the program's caller catches.
   [[noreturn]] void Halt(uint8_t exit_code) {
     while (ExitStep step = std::exchange(exit_proc_, nullptr)) step();
     EndProgram(exit_code);
+    throw ProgramEnded{exit_code};
   }
 
  protected:
-  // Ends the program with the exit code; throws ProgramEnded.
-  [[noreturn]] virtual void EndProgram(uint8_t exit_code) = 0;
+  // The machine's own work at the end of the program (a final render, closing files, noting
+  // the exit code). An implementation may throw ProgramEnded itself.
+  virtual void EndProgram(uint8_t exit_code) = 0;
 
  private:
   ExitStep exit_proc_;
