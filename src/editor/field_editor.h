@@ -1,0 +1,64 @@
+#pragma once
+// The field editor: prompted one-line input fields for text and numbers, driven by the key
+// table, with the editor's program-wide options and hooks. One object per run.
+#include <cstdint>
+#include <functional>
+
+#include "common/short_string.h"
+#include "editor/read_command.h"
+#include "screen/screen.h"
+
+namespace dovoze {
+
+// Called for CmdHelp when installed: a kind byte, a 32-bit value and the help topic.
+using HelpRoutine = std::function<void(uint8_t, uint32_t, uint16_t)>;
+
+class FieldEditor {
+ public:
+  explicit FieldEditor(Screen& screen) : screen_(screen) {}
+  FieldEditor(const FieldEditor&) = delete;
+  FieldEditor& operator=(const FieldEditor&) = delete;
+
+  // ---- Options (0 off, anything else on) ----
+  uint8_t ForceUpperCase = 0;
+  uint8_t CursorToEnd = 1;
+  uint8_t TrimBlanks = 1;
+  uint8_t StartInInsert = 1;
+  uint8_t VisibleWidth = 0;
+  uint8_t ClearOnFirstChar = 1;
+  uint8_t MaskText = 0;
+  uint8_t MaskChar = 7;
+  uint8_t CtrlAsLetter = 1;
+  uint8_t PadChar = 0x20;
+  uint8_t ExtraColumn = 1;
+  uint8_t ControlFollowKeys = 1;
+
+  // ---- Hooks and shared values ----
+  KeyReaderRoutine KeyReader;
+  HelpRoutine HelpHandler;  // empty: none
+  uint16_t HelpTopic = 0;
+
+  // Points KeyReader at the screen's WaitForKey and removes any help handler.
+  void InitFieldEditor();
+
+  // Edits text in a field after the prompt until it is accepted or abandoned; text is written
+  // only at the end, escaped is 1 after an escape.
+  void EditText(const ShortString& prompt, uint8_t row, uint8_t column, uint8_t max_length,
+                uint8_t prompt_attr, uint8_t field_attr, uint8_t control_attr, uint8_t& escaped,
+                ShortString& text);
+
+  // Edits a number until a well-formed one within low..high (any, when they are equal) is
+  // accepted or the field is abandoned; value is unchanged after an escape.
+  void EditLongNumber(const ShortString& prompt, uint8_t row, uint8_t column, uint8_t max_length,
+                      uint8_t prompt_attr, uint8_t field_attr, int32_t low, int32_t high,
+                      uint8_t& escaped, int32_t& value);
+  // As EditLongNumber on 0..65535; equal bounds mean the whole range.
+  void EditNumber(const ShortString& prompt, uint8_t row, uint8_t column, uint8_t max_length,
+                  uint8_t prompt_attr, uint8_t field_attr, uint16_t low, uint16_t high,
+                  uint8_t& escaped, uint16_t& value);
+
+ private:
+  Screen& screen_;
+};
+
+}  // namespace dovoze
