@@ -1,0 +1,25 @@
+#pragma once
+// Number syntax and text helpers of the number field.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/short_string.h"
+
+namespace dovoze {
+
+inline constexpr std::string_view InvalidNumberMessage = "Invalid number. Press any key...";
+
+// The number a trimmed text stands for: an optional sign, then decimal digits with a magnitude
+// below 2^31, or "$" and hexadecimal digits filling at most 32 bits (read as signed). Nothing
+// else may follow. None when the text is not such a number.
+std::optional<int32_t> ParseNumber(const ShortString& text);
+
+// The value in decimal: a minus sign when negative, no leading zeros, no spaces.
+ShortString DecimalText(int32_t value);
+
+// text right-filled with fill up to length; never cut.
+ShortString PadRight(const ShortString& text, std::size_t length, uint8_t fill);
+
+}  // namespace dovoze
