@@ -2,6 +2,7 @@
 // The virtual PC: an in-memory, deterministic stand-in for DOS, the BIOS and the hardware, for
 // tests. Waits advance a virtual clock at once, tones are recorded, keys come from a script,
 // files live in memory on drives that can be made not ready or write-protected.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -95,6 +96,8 @@ class SimPc : public platform::Pc {
   const SimFile* File(const std::string& path) const;   // null when there is none
   std::vector<std::string> FilePaths() const;           // every file, in a stable order
   uint64_t KeyReads() const;
+  std::size_t OutstandingBlocks() const;  // heap blocks allocated and not released
+  bool MouseShown() const;
 
   // ---- platform::Pc ----
   platform::DosVersionNumber DosVersion() override;
