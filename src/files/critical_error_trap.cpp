@@ -1,0 +1,42 @@
+#include "files/critical_error_trap.h"
+
+#include <utility>
+
+#include "files/dos_version.h"
+
+namespace dovoze {
+
+void CriticalErrorTrap::InstallCriticalErrorTrap() {
+  PreviousCriticalVector = pc_.GetVector(platform::vectors::kCriticalError);
+  DosCanFail = DosVersionOf(pc_) >= kDos3 ? 1 : 0;
+  pc_.SetVector(platform::vectors::kCriticalError, this);
+  CriticalErrorPending = 0;
+  CriticalErrorCode = 0;
+  previous_exit_ = std::move(pc_.ExitProc());
+  pc_.ExitProc() = [this] { RestoreCriticalErrorTrap(); };
+}
+
+void CriticalErrorTrap::RestoreCriticalErrorTrap() {
+  pc_.ExitProc() = std::exchange(previous_exit_, nullptr);
+  pc_.SetVector(platform::vectors::kCriticalError, PreviousCriticalVector);
+  CriticalErrorPending = 0;
+}
+
+uint8_t CriticalErrorTrap::CriticalErrorHandler(uint8_t code) {
+  CriticalErrorPending = 1;
+  CriticalErrorCode = code;
+  const platform::CriticalAction action =
+      DosCanFail == 1 ? platform::CriticalAction::Fail : platform::CriticalAction::Ignore;
+  return static_cast<uint8_t>(action);
+}
+
+uint16_t CriticalErrorTrap::TrapIoResult(DosFileLayer& io) {
+  const uint16_t result = io.IoResult();
+  if (CriticalErrorPending != 1) return result;
+  const uint8_t code = CriticalErrorCode != 0 ? CriticalErrorCode : kCriticalCodeZero;
+  CriticalErrorCode = 0;
+  CriticalErrorPending = 0;
+  return static_cast<uint16_t>(code << 8 | (result & 0xFF));
+}
+
+}  // namespace dovoze

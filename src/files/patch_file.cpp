@@ -1,0 +1,108 @@
+#include "files/patch_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/dos_stamp.h"
+#include "files/files.h"
+
+namespace dovoze {
+
+int32_t Files::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
+                           uint16_t length) {
+  OpenPatchFile(name, file);
+  if (FileError != 0) return 0;
+  return SearchFromEnd(file, pattern, length);
+}
+
+void Files::OpenPatchFile(const ShortString& name, PatchFile& file) {
+  io_.Assign(file.Handle, name);
+  io_.Reset(file.Handle);  // FileMode: read/write unless someone changed it
+  FileError = io_.IoResult();
+  if (FileError != 0) return;
+  const platform::DosResult stamp = io_.GetFTime(file.Handle);
+  file.SavedStamp = stamp.ok() ? stamp.value : 0;
+}
+
+int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length) {
+  FileError = 0;
+  // The overlap must fit in the buffer beside at least one new byte.
+  if (length >= kSearchBufferSize) return 0;
+  void* memory = nullptr;
+  if (TryAllocate(memory, kSearchBufferSize) == 0) {
+    FileError = kNoHeap;
+    return 0;
+  }
+  uint8_t* const buffer = static_cast<uint8_t*>(memory);
+  const uint16_t step = kSearchBufferSize - length;
+
+  int32_t start = std::max<int32_t>(io_.FileSize(file.Handle) - kSearchBufferSize, 0);
+  io_.Seek(file.Handle, start);
+  uint16_t got = io_.BlockRead(file.Handle, buffer, kSearchBufferSize);
+  FileError = io_.IoResult();
+  uint16_t index = FileError == 0 ? FindBytes(buffer, got, pattern, length) : kNoMatch;
+
+  while (FileError == 0 && index == kNoMatch && start > 0) {
+    // The start of the stretch just searched becomes the overlap at the buffer's end, so a
+    // match across the boundary is found with the chunk before it.
+    std::memmove(buffer + step, buffer, length);
+    const int32_t n = std::min<int32_t>(start, step);
+    start -= n;
+    io_.Seek(file.Handle, start);
+    got = io_.BlockRead(file.Handle, buffer, static_cast<uint16_t>(n));
+    FileError = io_.IoResult();
+    if (FileError != 0) break;
+    if (got < step) std::memmove(buffer + got, buffer + step, length);
+    if (got > 0) index = FindBytes(buffer, static_cast<uint16_t>(got + length), pattern, length);
+  }
+
+  const int32_t position = FileError == 0 && index != kNoMatch ? start + index : 0;
+  FreeAndClear(memory, kSearchBufferSize);
+  return position;
+}
+
+void Files::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count) {
+  io_.Seek(file.Handle, position);
+  FileError = io_.IoResult();
+  if (FileError != 0) return;
+  const uint16_t got = io_.BlockRead(file.Handle, buffer, count);
+  FileError = io_.IoResult();
+  if (FileError != 0) return;
+  if (got < count) FileError = kShortRead;
+}
+
+void Files::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer,
+                         uint16_t count) {
+  io_.Seek(file.Handle, position);
+  FileError = io_.IoResult();
+  if (FileError != 0) return;
+  const uint16_t put = io_.BlockWrite(file.Handle, buffer, count);
+  FileError = io_.IoResult();
+  if (FileError != 0) return;
+  if (put < count) FileError = kShortWrite;
+}
+
+void Files::ClosePatchFile(PatchFile& file) {
+  // Set while still open, after the last write: DOS keeps it instead of the closing time.
+  switch (TimestampMode) {
+    case kRestoreStamp:
+      io_.SetFTime(file.Handle, file.SavedStamp);
+      break;
+    case kTodayKeepTime: {
+      DateTime stamp = UnpackTime(file.SavedStamp);
+      const platform::DosDate today = pc_.Today();
+      stamp.Year = today.year;
+      stamp.Month = today.month;
+      stamp.Day = today.day;
+      file.SavedStamp = PackTime(stamp);
+      io_.SetFTime(file.Handle, file.SavedStamp);
+      break;
+    }
+    default:
+      break;
+  }
+  io_.Close(file.Handle);
+  FileError = io_.IoResult();
+}
+
+}  // namespace dovoze
