@@ -47,7 +47,7 @@ FileStamp SimPc::Impl::Now() const {
   stamp.day = today.day;
   stamp.hour = static_cast<uint8_t>(seconds / 3600 % 24);
   stamp.minute = static_cast<uint8_t>(seconds / 60 % 60);
-  stamp.second = static_cast<uint8_t>(seconds % 60);
+  stamp.second = static_cast<uint8_t>(seconds % 60 & ~1u);  // DOS keeps seconds in twos
   return stamp;
 }
 
