@@ -1,0 +1,93 @@
+// The five questions that set the configuration block, each asked until it gets an answer.
+#include <array>
+#include <string_view>
+
+#include "installer/installer.h"
+
+namespace dovoze {
+
+namespace {
+
+constexpr uint8_t kPromptAttr = 7;
+constexpr uint8_t kFieldAttr = 15;
+constexpr uint8_t kControlAttr = 14;
+
+constexpr std::string_view kTouchPrompt = "Touch depending on [H]igh, [L]ow or [C]urrent  : ";
+
+// The touch answers in the order their defaults are tested: a later set flag wins.
+using Flag = uint8_t ConfigurationBlock::*;
+
+struct TouchChoice {
+  uint8_t letter;
+  Flag flag;
+};
+constexpr std::array<TouchChoice, 3> kTouchChoices = {{
+    {'C', &ConfigurationBlock::TouchCurrent},
+    {'H', &ConfigurationBlock::TouchHigh},
+    {'L', &ConfigurationBlock::TouchLow},
+}};
+
+struct FlagQuestion {
+  uint8_t row;
+  std::string_view prompt;
+  Flag flag;
+};
+constexpr std::array<FlagQuestion, 3> kFlagQuestions = {{
+    {7, "Do you want to ignore time by default    [Y/N] : ", &ConfigurationBlock::IgnoreTime},
+    {8, "Do you want to accept too high dates     [Y/N] : ", &ConfigurationBlock::AcceptHighDates},
+    {9, "Do you want to process SFX-files         [Y/N] : ", &ConfigurationBlock::ProcessSfx},
+}};
+
+constexpr std::string_view kCyclesPrompt = "How many error-cycles do you want      [0-255] : ";
+
+static_assert(kTouchPrompt.size() == 49 && kCyclesPrompt.size() == 49);
+static_assert(kFlagQuestions[0].prompt.size() == 49 && kFlagQuestions[1].prompt.size() == 49 &&
+              kFlagQuestions[2].prompt.size() == 49);
+
+}  // namespace
+
+uint8_t Installer::AskLetter(uint8_t row, const ShortString& prompt, std::string_view accepted) {
+  for (;;) {
+    Beep();
+    editor_.EditText(prompt, row, 1, 1, kPromptAttr, kFieldAttr, kControlAttr, Escaped, TargetPath);
+    if (Escaped || TargetPath.size() != 1) continue;
+    if (accepted.find(static_cast<char>(TargetPath[0])) != std::string_view::npos) return TargetPath[0];
+  }
+}
+
+void Installer::AskTouch() {
+  // With no flag set the field starts empty: the path it would otherwise show means nothing.
+  TargetPath = ShortString();
+  for (const TouchChoice& choice : kTouchChoices) {
+    if (BlockBuffer.*choice.flag == 0) continue;
+    TargetPath = ShortString();
+    TargetPath.Append(choice.letter);
+  }
+  uint8_t answer = AskLetter(6, kTouchPrompt, "HLC");
+  for (const TouchChoice& choice : kTouchChoices) BlockBuffer.*choice.flag = choice.letter == answer ? 1 : 0;
+}
+
+void Installer::AskFlags() {
+  for (const FlagQuestion& question : kFlagQuestions) {
+    TargetPath = BlockBuffer.*question.flag != 0 ? "Y" : "N";
+    uint8_t answer = AskLetter(question.row, question.prompt, "YN");
+    BlockBuffer.*question.flag = answer == 'Y' ? 1 : 0;
+  }
+}
+
+void Installer::AskErrorCycles() {
+  uint16_t cycles = BlockBuffer.ErrorCyclesValue();
+  do {
+    Beep();
+    editor_.EditNumber(kCyclesPrompt, 10, 1, 3, kPromptAttr, kFieldAttr, 0, 255, Escaped, cycles);
+  } while (Escaped);
+  BlockBuffer.SetErrorCycles(cycles);
+}
+
+void Installer::RunDialogue() {
+  AskTouch();
+  AskFlags();
+  AskErrorCycles();
+}
+
+}  // namespace dovoze

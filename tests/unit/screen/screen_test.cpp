@@ -1,0 +1,174 @@
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sim/sim_pc.h"
+
+namespace dovoze {
+namespace {
+
+std::string RowText(const sim::SimPc& pc, uint8_t row, uint8_t from, uint8_t to) {
+  std::string text;
+  for (uint8_t column = from; column <= to; ++column) text += static_cast<char>(pc.CellAt(row, column).ch);
+  return text;
+}
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void Start(uint8_t rows = 25, uint8_t attr = 0x07) {
+    pc.SetScreenRows(rows);
+    pc.SetStart(1, 1, attr);
+    screen.Start();
+  }
+  sim::SimPc pc;
+  Screen screen{pc};
+};
+
+TEST_F(ScreenTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
+  Start(25, 0x9E);
+  EXPECT_EQ(screen.TextAttr(), 0x1E);
+  screen.SetTextAttr(0x4F);
+  screen.NormalAttribute();
+  EXPECT_EQ(screen.TextAttr(), 0x1E);
+}
+
+TEST_F(ScreenTest, FrameHasDoubleHorizontalAndSingleVerticalLinesAndACentredTitle) {
+  Start();
+  screen.DrawFrame(3, 2, 12, 5, 0x03, 0x0B, "AB");
+  EXPECT_EQ(RowText(pc, 2, 3, 12), "\xD5\xCD\xCD\xCD" "AB" "\xCD\xCD\xCD\xB8");
+  EXPECT_EQ(RowText(pc, 3, 3, 12), "\xB3        \xB3");
+  EXPECT_EQ(RowText(pc, 5, 3, 12), "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBE");
+  EXPECT_EQ(pc.CellAt(2, 7).attr, 0x0B);
+  EXPECT_EQ(pc.CellAt(2, 6).attr, 0x03);
+  EXPECT_EQ(pc.CellAt(3, 12).attr, 0x03);
+  // The inside is left as it was.
+  EXPECT_EQ(pc.CellAt(3, 4).attr, 0x07);
+}
+
+TEST_F(ScreenTest, FrameTitleIsCutToTheWidthLessTwo) {
+  Start();
+  screen.DrawFrame(1, 1, 6, 3, 0x03, 0x0B, "LONGTITLE");
+  EXPECT_EQ(RowText(pc, 1, 1, 6), "\xD5LONG\xB8");
+}
+
+TEST_F(ScreenTest, WriteAtRunsIntoTheNextRowAndNeverPastTheBuffer) {
+  Start();
+  uint16_t before = pc.CursorPosition();
+  screen.WriteAt("abcd", 1, 79, 0x0E);
+  EXPECT_EQ(RowText(pc, 1, 79, 80), "ab");
+  EXPECT_EQ(RowText(pc, 2, 1, 2), "cd");
+  EXPECT_EQ(pc.CellAt(2, 2).attr, 0x0E);
+  EXPECT_EQ(pc.CursorPosition(), before);
+  screen.WriteAt("xyz", 25, 79, 0x0E);  // the last cell is the last one written
+  EXPECT_EQ(RowText(pc, 25, 79, 80), "xy");
+}
+
+TEST_F(ScreenTest, StandardOutputObeysLineEndsBackspaceAndScrolls) {
+  Start(25, 0x1E);
+  screen.ClearScreen();
+  screen.PlaceCursor(1, 25);
+  screen.WriteStdout("ab\bc\r\nX");
+  EXPECT_EQ(RowText(pc, 24, 1, 2), "ac");
+  EXPECT_EQ(RowText(pc, 25, 1, 2), "X ");
+  EXPECT_EQ(pc.CellAt(25, 1).attr, 0x1E);
+  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{2, 25}));
+  EXPECT_EQ(std::string(pc.Stdout().begin(), pc.Stdout().end()), "ab\bc\r\nX");
+}
+
+TEST_F(ScreenTest, BreakPendingEndsTheNextWriteWithCaretCAndExitCode255) {
+  Start();
+  pc.QueueBreak();
+  pc.QueueKey(0x1E61);
+  EXPECT_EQ(screen.WaitForKey(), 0);  // Ctrl-Break's key code
+  EXPECT_TRUE(screen.BreakPending());
+  screen.PlaceCursor(1, 23);
+  try {
+    screen.WriteStdout("line\r\n");
+    FAIL() << "the write should have ended the program";
+  } catch (const platform::ProgramEnded& ended) {
+    EXPECT_EQ(ended.exit_code, 255);
+  }
+  EXPECT_EQ(std::string(pc.Stdout().begin(), pc.Stdout().end()), "line\r\n^C\r\n");
+  EXPECT_EQ(RowText(pc, 24, 1, 2), "^C");
+  EXPECT_FALSE(pc.KeyWaiting());  // the keyboard buffer was emptied
+}
+
+TEST_F(ScreenTest, BreakWhileTrapBreakIsOffClearsThePendingBreak) {
+  Start();
+  pc.QueueBreak();
+  pc.QueueBreak();
+  screen.WaitForKey();
+  ASSERT_TRUE(screen.BreakPending());
+  screen.TrapBreak = 0;
+  screen.WaitForKey();
+  EXPECT_FALSE(screen.BreakPending());
+}
+
+TEST_F(ScreenTest, CursorShapesFollowTheCharacterHeight) {
+  struct Case {
+    uint8_t rows;
+    uint16_t underline, half, block;
+  };
+  for (const Case& c : {Case{25, 0x0607, 0x0507, 0x0007}, Case{50, 0x0507, 0x0307, 0x0007}}) {
+    sim::SimPc machine;
+    machine.SetScreenRows(c.rows);
+    Screen s(machine);
+    s.Start();
+    s.UnderlineCursor();
+    EXPECT_EQ(machine.Shape(), c.underline) << int(c.rows);
+    s.HalfBlockCursor();
+    EXPECT_EQ(machine.Shape(), c.half) << int(c.rows);
+    s.BlockCursor();
+    EXPECT_EQ(machine.Shape(), c.block) << int(c.rows);
+    s.HideCursor();
+    EXPECT_EQ(machine.Shape(), 0x2000);
+  }
+}
+
+TEST_F(ScreenTest, RestoreCursorPutsBackShapeAndPosition) {
+  Start();
+  screen.PlaceCursor(7, 3);
+  uint16_t position = 0, shape = 0;
+  screen.SaveCursor(position, shape);
+  EXPECT_EQ(position, 3 * 256 + 7);
+  screen.HideCursor();
+  screen.PlaceCursor(1, 1);
+  screen.RestoreCursor(position, shape);
+  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{7, 3}));
+  EXPECT_EQ(pc.Shape(), shape);
+}
+
+TEST_F(ScreenTest, MoveCursorOutsideTheWindowIsIgnored) {
+  Start();
+  screen.PlaceCursor(5, 5);
+  screen.MoveCursor(81, 1);
+  screen.MoveCursor(1, 26);
+  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{5, 5}));
+  screen.MoveCursor(1, 23);
+  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{1, 23}));
+}
+
+TEST_F(ScreenTest, TonesAtEighteenHertzOrLessAreNotSounded) {
+  Start();
+  screen.StartTone(18);
+  screen.StopTone();
+  screen.StartTone(1500);
+  screen.DelayMs(300);
+  screen.StopTone();
+  ASSERT_EQ(pc.Tones().size(), 1u);
+  EXPECT_NEAR(pc.Tones()[0].hertz, 1500u, 1u);
+  EXPECT_EQ(pc.Tones()[0].milliseconds, 300u);
+}
+
+TEST_F(ScreenTest, TheCtrlBreakVectorIsPutBackAtTheEnd) {
+  platform::Vector before = pc.GetVector(platform::vectors::kCtrlBreak);
+  Start();
+  EXPECT_NE(pc.GetVector(platform::vectors::kCtrlBreak), before);
+  EXPECT_THROW(pc.Halt(0), platform::ProgramEnded);
+  EXPECT_EQ(pc.GetVector(platform::vectors::kCtrlBreak), before);
+}
+
+}  // namespace
+}  // namespace dovoze
