@@ -67,7 +67,6 @@ class SimDos {
   const std::vector<OpenRecord>& Opens() const { return opens_; }
   const SimFile* File(const std::string& path) const;
   std::vector<std::string> FilePaths() const;
-  std::size_t OpenHandles() const { return handles_.size(); }
 
  private:
   struct OpenFile {
