@@ -1,0 +1,444 @@
+#include "platform/host/host_pc.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host_dos.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/renderer.h"
+#include "platform/host/signals.h"
+#include "platform/host/terminal.h"
+#include "platform/host/tone.h"
+
+extern char** environ;
+
+namespace dovoze::host {
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kMinRows = 25;
+constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
+constexpr uint16_t kColorSegment = 0xB800;
+constexpr uint16_t kBreakKey = 0;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The locale's character set decides between UTF-8 glyphs and ASCII stand-ins. The process's
+// own locale is left as it was.
+bool LocaleIsUtf8() {
+  std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+// The Linux console takes no DECSCUSR: its parser would show the sequence's last letter.
+bool TerminalKnowsCursorStyles() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
+}
+
+std::vector<std::string> EnvironmentStrings() {
+  std::vector<std::string> strings;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) strings.emplace_back(*entry);
+  return strings;
+}
+
+bool ProgramPath(std::string& path, std::string& error) {
+  std::string buffer(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n < 0 || static_cast<std::size_t>(n) == buffer.size()) {
+    error = std::string("cannot find the running program: /proc/self/exe: ") +
+            std::strerror(n < 0 ? errno : ENAMETOOLONG);
+    return false;
+  }
+  buffer.resize(static_cast<std::size_t>(n));
+  path = buffer;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
+  std::string program_path;
+  if (!ProgramPath(program_path, error)) return nullptr;
+  std::unique_ptr<Terminal> terminal = Terminal::Open(error);
+  if (!terminal) return nullptr;
+  bool cursor_styles = TerminalKnowsCursorStyles();
+  SignalWatch::Emergency emergency;
+  emergency.tty_fd = terminal->fd();
+  emergency.modes = terminal->saved_modes();
+  emergency.restore = cursor_styles ? kRestoreSequence : kPlainRestoreSequence;
+  emergency.speaker = Tone(terminal->fd()).speaker();
+  std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
+  if (!signals) return nullptr;
+  if (int e = terminal->EnterRawMode(); e != 0) {
+    error = std::string("cannot set the terminal's modes: ") + std::strerror(e);
+    return nullptr;
+  }
+  return std::unique_ptr<HostPc>(new HostPc(std::move(terminal), std::move(signals), LocaleIsUtf8(),
+                                            cursor_styles, EnvironmentStrings(), program_path));
+}
+
+HostPc::HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, bool utf8,
+               bool cursor_styles, const std::vector<std::string>& environ_strings,
+               const std::string& program_path)
+    : terminal_(std::move(terminal)), signals_(std::move(signals)) {
+  Terminal::Size size;
+  if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
+  rows_ = static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows));
+  buffer_.assign(static_cast<std::size_t>(rows_) * kColumns, platform::Cell{});
+  renderer_ = std::make_unique<Renderer>(Renderer::Options{utf8, cursor_styles}, size.rows, size.columns);
+  decoder_ = std::make_unique<KeyDecoder>();
+  tone_ = std::make_unique<Tone>(terminal_->fd());
+  vectors_.fill(&no_op_handler_);
+  vectors_[platform::vectors::kCriticalError] = &fail_handler_;
+  dos_ = std::make_unique<HostDos>(
+      [this](uint8_t code) { return vectors_[platform::vectors::kCriticalError]->Interrupt(code); },
+      environ_strings, program_path);
+}
+
+HostPc::~HostPc() {
+  RestoreTerminal();
+  if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
+}
+
+// ---- Signals ------------------------------------------------------------------------------
+
+void HostPc::Enter() { DispatchSignals(); }
+
+void HostPc::DispatchSignals() {
+  EndIfFatalSignalWaits();
+  for (int breaks = signals_->TakeBreaks(); breaks > 0; --breaks) {
+    keys_.push_front(kBreakKey);
+    vectors_[platform::vectors::kCtrlBreak]->Interrupt(0);
+  }
+  if (signals_->TakeResize()) {
+    Terminal::Size size;
+    if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
+    renderer_->Resize(size.rows, size.columns);
+  }
+}
+
+// A fatal signal that came while a file was written ends the program once no file is left
+// half written.
+void HostPc::EndIfFatalSignalWaits() {
+  int signal_number = signals_->HeldFatal();
+  if (signal_number == 0 || dos_->WritePending()) return;
+  signals_->EndBySignal(signal_number);
+}
+
+// ---- Terminal -----------------------------------------------------------------------------
+
+void HostPc::Render() {
+  ScreenView view;
+  view.cells = buffer_.data();
+  view.rows = rows_;
+  view.columns = kColumns;
+  view.cursor_row = cursor_position_ >> 8;
+  view.cursor_column = cursor_position_ & 0xFF;
+  view.cursor = StyleOfShape(cursor_shape_, rows_);
+  frame_.clear();
+  renderer_->Frame(view, frame_);
+  if (frame_.empty()) return;
+  if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
+}
+
+void HostPc::ReadTerminal() {
+  if (keys_.empty()) {
+    uint8_t bytes[256];
+    std::size_t count = 0;
+    if (int e = terminal_->ReadAvailable(bytes, sizeof bytes, count); e != 0) {
+      NoteFailure("cannot read from the terminal", e);
+    }
+    for (std::size_t i = 0; i < count; ++i) decoder_->Add(bytes[i]);
+    if (count > 0) last_input_ms_ = NowMs();
+    if (decoder_->Holding()) decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, 1 << 30)));
+  }
+  while (std::optional<uint16_t> key = decoder_->Take()) keys_.push_back(*key);
+}
+
+void HostPc::WaitForInput() {
+  if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
+  DispatchSignals();
+  if (!keys_.empty()) return;
+  pollfd fds[2] = {{terminal_->fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
+  int timeout = -1;  // nothing held: only a key or a signal ends the wait
+  if (decoder_->Holding()) {
+    timeout = static_cast<int>(std::clamp<int64_t>(KeyDecoder::kSettleMs - (NowMs() - last_input_ms_), 0,
+                                                   KeyDecoder::kSettleMs));
+  }
+  if (::poll(fds, 2, timeout) < 0) {
+    if (errno != EINTR) NoteFailure("cannot wait for the terminal", errno);
+    return;
+  }
+  // The terminal hung up: end as its SIGHUP would.
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
+    ::raise(SIGHUP);
+  }
+  ReadTerminal();
+}
+
+void HostPc::NoteFailure(const std::string& what, int error_number) {
+  if (failure_.empty()) failure_ = what + ": " + std::strerror(error_number);
+}
+
+void HostPc::RestoreTerminal() {
+  if (restored_) return;
+  restored_ = true;
+  if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
+  bool styles = TerminalKnowsCursorStyles();
+  if (int e = terminal_->WriteAll(styles ? kRestoreSequence : kPlainRestoreSequence); e != 0) {
+    NoteFailure("cannot write to the terminal", e);
+  }
+  if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
+}
+
+// ---- DOS ----------------------------------------------------------------------------------
+
+platform::DosVersionNumber HostPc::DosVersion() {
+  Enter();
+  return dos_->DosVersion();
+}
+
+platform::Vector HostPc::GetVector(uint8_t number) {
+  Enter();
+  return vectors_[number];
+}
+
+void HostPc::SetVector(uint8_t number, platform::Vector handler) {
+  Enter();
+  vectors_[number] = handler != nullptr ? handler : &no_op_handler_;
+}
+
+platform::DosResult HostPc::Open(std::string_view path, uint8_t access) {
+  Enter();
+  return dos_->Open(path, access);
+}
+
+platform::DosResult HostPc::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
+  Enter();
+  return dos_->Read(handle, buffer, count);
+}
+
+// A fatal signal during a write, and until the file is closed, waits: the file is never left
+// half patched.
+platform::DosResult HostPc::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+  Enter();
+  signals_->HoldFatal(true);
+  platform::DosResult result = dos_->Write(handle, buffer, count);
+  signals_->HoldFatal(dos_->WritePending());
+  return result;
+}
+
+platform::DosResult HostPc::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
+  Enter();
+  return dos_->Seek(handle, offset, origin);
+}
+
+platform::DosResult HostPc::Close(uint16_t handle) {
+  Enter();
+  platform::DosResult result = dos_->Close(handle);
+  signals_->HoldFatal(dos_->WritePending());
+  EndIfFatalSignalWaits();
+  return result;
+}
+
+platform::DosResult HostPc::GetStamp(uint16_t handle) {
+  Enter();
+  return dos_->GetStamp(handle);
+}
+
+platform::DosResult HostPc::SetStamp(uint16_t handle, uint32_t stamp) {
+  Enter();
+  return dos_->SetStamp(handle, stamp);
+}
+
+platform::DosDate HostPc::Today() {
+  Enter();
+  return dos_->Today();
+}
+
+std::span<const uint8_t> HostPc::EnvironmentBlock() {
+  Enter();
+  return dos_->EnvironmentBlock();
+}
+
+void* HostPc::Allocate(std::size_t size) {
+  Enter();
+  return dos_->Allocate(size);
+}
+
+void HostPc::Release(void* block, std::size_t size) {
+  Enter();
+  dos_->Release(block, size);
+}
+
+// ---- Video --------------------------------------------------------------------------------
+
+platform::VideoInfo HostPc::Video() {
+  Enter();
+  platform::VideoInfo info;
+  info.mode = 3;
+  info.rows = rows_;
+  info.columns = kColumns;
+  return info;
+}
+
+uint16_t HostPc::MultitaskerBuffer(uint16_t segment) {
+  Enter();
+  return segment;
+}
+
+platform::Cell* HostPc::TextBuffer(uint16_t segment) {
+  Enter();
+  return segment == kColorSegment ? buffer_.data() : nullptr;
+}
+
+void HostPc::WaitRetrace() { Enter(); }
+
+uint16_t HostPc::CursorPosition() {
+  Enter();
+  return cursor_position_;
+}
+
+void HostPc::SetCursorPosition(uint16_t position) {
+  Enter();
+  cursor_position_ = position;
+}
+
+uint16_t HostPc::CursorShape() {
+  Enter();
+  return cursor_shape_;
+}
+
+void HostPc::SetCursorShape(uint16_t shape) {
+  Enter();
+  cursor_shape_ = shape;
+}
+
+// ---- Keyboard -----------------------------------------------------------------------------
+
+bool HostPc::KeyWaiting() {
+  Enter();
+  ReadTerminal();
+  return !keys_.empty();
+}
+
+uint16_t HostPc::ReadKey() {
+  Enter();
+  ReadTerminal();
+  while (keys_.empty()) {
+    Render();
+    WaitForInput();
+    DispatchSignals();
+  }
+  uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void HostPc::FlushKeys() {
+  Enter();
+  keys_.clear();
+  decoder_->Clear();
+  if (int e = terminal_->DiscardInput(); e != 0) NoteFailure("cannot discard the terminal's input", e);
+}
+
+void HostPc::Idle() {
+  Enter();
+  Render();
+  ReadTerminal();
+  if (keys_.empty()) WaitForInput();
+}
+
+uint8_t HostPc::ShiftFlags() {
+  Enter();
+  return shift_flags_;
+}
+
+void HostPc::SetShiftFlags(uint8_t flags) {
+  Enter();
+  shift_flags_ = flags;
+}
+
+// ---- Speaker, time, bell ------------------------------------------------------------------
+
+void HostPc::SpeakerOn(uint16_t divisor) {
+  Enter();
+  if (!tone_->speaker()) {
+    Bell();
+    return;
+  }
+  if (int e = tone_->On(divisor); e != 0) NoteFailure("cannot sound the speaker", e);
+}
+
+void HostPc::SpeakerOff() {
+  Enter();
+  if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
+}
+
+void HostPc::Delay(uint16_t milliseconds) {
+  Enter();
+  Render();
+  int64_t deadline = NowMs() + milliseconds;
+  for (int64_t left = milliseconds; left > 0; left = deadline - NowMs()) {
+    if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
+    DispatchSignals();
+    Render();  // after a new terminal size
+    pollfd wake = {signals_->wake_fd(), POLLIN, 0};
+    if (::poll(&wake, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+      NoteFailure("cannot wait", errno);
+      return;
+    }
+  }
+  DispatchSignals();
+}
+
+void HostPc::Bell() {
+  Enter();
+  if (int e = terminal_->WriteAll("\a"); e != 0) NoteFailure("cannot write to the terminal", e);
+}
+
+// ---- Mouse, standard output ---------------------------------------------------------------
+
+bool HostPc::MouseReset() {
+  Enter();
+  return false;
+}
+
+void HostPc::MouseShow() { Enter(); }
+
+void HostPc::MouseHide() { Enter(); }
+
+// The screen services show these bytes themselves.
+void HostPc::StandardOutput(std::span<const uint8_t>) { Enter(); }
+
+// ---- The end ------------------------------------------------------------------------------
+
+void HostPc::EndProgram(uint8_t exit_code) {
+  DispatchSignals();
+  Render();
+  RestoreTerminal();
+  dos_->CloseAll();
+  EndIfFatalSignalWaits();
+  throw platform::ProgramEnded{exit_code};
+}
+
+}  // namespace dovoze::host

@@ -1,0 +1,137 @@
+#pragma once
+// The host: the PC as a real terminal and the POSIX file system. The text buffer is virtual and
+// is sent to the terminal by difference whenever the program waits (a key, the idle call, a
+// delay) and when it ends; keys are decoded from what the terminal sends; Ctrl-C is the
+// Ctrl-Break key; DOS calls go to HostDos.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace dovoze::host {
+
+class HostDos;
+class KeyDecoder;
+class Renderer;
+class SignalWatch;
+class Terminal;
+class Tone;
+
+class HostPc final : public platform::Pc {
+ public:
+  // Opens the controlling terminal and puts it in raw mode. Null, with a one-line reason in
+  // error, when there is no terminal; nothing has been touched then.
+  static std::unique_ptr<HostPc> Open(std::string& error);
+  ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
+  HostPc(const HostPc&) = delete;
+  HostPc& operator=(const HostPc&) = delete;
+
+  // ---- DOS ----
+  platform::DosVersionNumber DosVersion() override;
+  platform::Vector GetVector(uint8_t number) override;
+  void SetVector(uint8_t number, platform::Vector handler) override;
+  platform::DosResult Open(std::string_view path, uint8_t access) override;
+  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override;
+  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
+  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) override;
+  platform::DosResult Close(uint16_t handle) override;
+  platform::DosResult GetStamp(uint16_t handle) override;
+  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp) override;
+  platform::DosDate Today() override;
+  std::span<const uint8_t> EnvironmentBlock() override;
+  void* Allocate(std::size_t size) override;
+  void Release(void* block, std::size_t size) override;
+
+  // ---- Video ----
+  platform::VideoInfo Video() override;
+  uint16_t MultitaskerBuffer(uint16_t segment) override;
+  platform::Cell* TextBuffer(uint16_t segment) override;
+  void WaitRetrace() override;
+  uint16_t CursorPosition() override;
+  void SetCursorPosition(uint16_t position) override;
+  uint16_t CursorShape() override;
+  void SetCursorShape(uint16_t shape) override;
+
+  // ---- Keyboard ----
+  bool KeyWaiting() override;
+  uint16_t ReadKey() override;
+  void FlushKeys() override;
+  void Idle() override;
+  uint8_t ShiftFlags() override;
+  void SetShiftFlags(uint8_t flags) override;
+
+  // ---- Speaker, time, bell ----
+  void SpeakerOn(uint16_t divisor) override;
+  void SpeakerOff() override;
+  void Delay(uint16_t milliseconds) override;
+  void Bell() override;
+
+  // ---- Mouse: the host has no driver ----
+  bool MouseReset() override;
+  void MouseShow() override;
+  void MouseHide() override;
+
+  void StandardOutput(std::span<const uint8_t> bytes) override;
+
+ protected:
+  void EndProgram(uint8_t exit_code) override;
+
+ private:
+  class NoOpHandler : public platform::InterruptHandler {
+   public:
+    uint8_t Interrupt(uint8_t) override { return 0; }
+  };
+  // DOS's own critical-error handler: the program installs its trap over it.
+  class FailHandler : public platform::InterruptHandler {
+   public:
+    uint8_t Interrupt(uint8_t) override { return static_cast<uint8_t>(platform::CriticalAction::Fail); }
+  };
+
+  HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, bool utf8,
+         bool cursor_styles, const std::vector<std::string>& environ_strings,
+         const std::string& program_path);
+
+  // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
+  // held back while a file was being written ends the program once it may.
+  void Enter();
+  void DispatchSignals();
+  void EndIfFatalSignalWaits();
+  // Sends what changed since the last frame.
+  void Render();
+  // Reads what the terminal has (without waiting) into the decoder; settles a held sequence
+  // once the terminal has been quiet long enough.
+  void ReadTerminal();
+  // Blocks until the terminal has input, a signal arrives, or a held sequence times out.
+  void WaitForInput();
+  void NoteFailure(const std::string& what, int error_number);
+  void RestoreTerminal();
+
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<SignalWatch> signals_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<KeyDecoder> decoder_;
+  std::unique_ptr<Tone> tone_;
+  std::unique_ptr<HostDos> dos_;
+
+  uint8_t rows_ = 25;
+  std::vector<platform::Cell> buffer_;
+  uint16_t cursor_position_ = 0;
+  uint16_t cursor_shape_ = 0x0607;
+  uint8_t shift_flags_ = 0;
+  std::deque<uint16_t> keys_;
+  int64_t last_input_ms_ = 0;  // monotonic time of the last byte the decoder got
+
+  NoOpHandler no_op_handler_;
+  FailHandler fail_handler_;
+  std::array<platform::Vector, 256> vectors_{};
+
+  bool restored_ = false;
+  std::string failure_;  // the first failed system call, told on standard error at the end
+  std::string frame_;    // the bytes of one frame, kept to reuse its storage
+};
+
+}  // namespace dovoze::host
