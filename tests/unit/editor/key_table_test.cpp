@@ -30,15 +30,16 @@ std::vector<uint8_t> ExpectedStoredBytes() {
       {{0x11, 0x13}, 6},  {{0x11, 0x19}, 14}, {{0x00, 0xEF}, 3},  {{0x00, 0xEE}, 4},
       {{0x00, 0xED}, 19}};
   const std::string id = "dovoze key array";
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(id.size())};
-  bytes.insert(bytes.end(), id.begin(), id.end());
+  std::vector<uint8_t> bytes;
+  bytes.push_back(static_cast<uint8_t>(id.size()));
+  for (char ch : id) bytes.push_back(static_cast<uint8_t>(ch));
   for (const Row& row : rows) {
     bytes.push_back(static_cast<uint8_t>(row.keys.size() + 1));
-    bytes.insert(bytes.end(), row.keys.begin(), row.keys.end());
+    for (uint8_t key : row.keys) bytes.push_back(key);
     bytes.push_back(row.command);
   }
   bytes.push_back(0);
-  bytes.insert(bytes.end(), 32, 0);
+  bytes.resize(bytes.size() + 32, 0);
   return bytes;
 }
 
@@ -50,7 +51,10 @@ TEST(KeyTable, IsStoredAsTheIdentificationStringTheEntriesAndTheSpareBytes) {
   EXPECT_EQ(KeyTable, KeyTableStorage.data() + 17) << "the first entry follows the string";
 }
 
-#ifdef DOVOZE_BINARY
+#ifndef DOVOZE_BINARY
+#error "DOVOZE_BINARY must name the built program"
+#endif
+
 TEST(KeyTable, TheProgramCarriesItWhereAPatcherFindsIt) {
   std::ifstream file(DOVOZE_BINARY, std::ios::binary);
   ASSERT_TRUE(file) << DOVOZE_BINARY;
@@ -65,9 +69,9 @@ TEST(KeyTable, TheProgramCarriesItWhereAPatcherFindsIt) {
   }
   ASSERT_EQ(found.size(), 1u) << "the identification string must be unique in the program";
   ASSERT_LE(found[0] + expected.size(), image.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.begin() + static_cast<std::ptrdiff_t>(found[0])));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                         image.begin() + static_cast<std::ptrdiff_t>(found[0])));
 }
-#endif
 
 }  // namespace
 }  // namespace dovoze

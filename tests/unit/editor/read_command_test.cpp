@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <vector>
 
 #include "editor/key_table.h"
@@ -53,6 +54,12 @@ struct ReadCase {
   uint8_t control_follow_keys = 1;
 };
 
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) {
+  out << "keys";
+  for (uint16_t key : c.keys) out << ' ' << std::hex << key;
+  return out << std::dec << " -> " << int{c.command} << " follow " << int{c.control_follow_keys};
+}
+
 class ReadCommandTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadCommandTest, ReadsExactlyTheSequenceAndYieldsItsCommand) {
@@ -103,6 +110,12 @@ struct MatchCase {
   MatchResult result;
   uint8_t command;
 };
+
+std::ostream& operator<<(std::ostream& out, const MatchCase& c) {
+  out << "typed";
+  for (uint8_t byte : c.typed) out << ' ' << std::hex << int{byte};
+  return out << std::dec << " -> " << int{c.result} << ", " << int{c.command};
+}
 
 class MatchKeysTest : public ::testing::TestWithParam<MatchCase> {};
 
