@@ -1,0 +1,144 @@
+#include "files/critical_error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "platform/sim/sim_pc.h"
+
+namespace dovoze {
+namespace {
+
+using platform::CriticalAction;
+using sim::DriveState;
+using sim::SimFile;
+using sim::SimPc;
+
+// One DOS call made under the installed trap, then the merged result.
+struct MergeCase {
+  const char* what;
+  uint8_t dos_major, dos_minor;
+  DriveState drive_a;
+  bool write;  // open A:\F.DAT read/write and write to it, else open A:\F.DAT for reading
+  uint16_t expected;
+};
+
+TEST(TrapIoResult, MergesARecordedCriticalError) {
+  const std::vector<MergeCase> cases = {
+      // DOS fails the open (83) after code 2: 0200h + 83.
+      {"not ready, fail", 6, 22, DriveState::NotReady, false, 0x0200 + 83},
+      // DOS 2 ignores the error and the open finds nothing (2): 0200h + 2.
+      {"not ready, ignore", 2, 11, DriveState::NotReady, false, 0x0202},
+      // Code 0 under ignore: the write reports success, the merge still fails it.
+      {"write-protected, ignore", 2, 11, DriveState::WriteProtected, true, 0x0D00},
+      {"write-protected, fail", 3, 0, DriveState::WriteProtected, true, 0x0D00 + 83},
+      {"no critical error", 6, 22, DriveState::Ready, false, 0},
+  };
+  for (const MergeCase& c : cases) {
+    SimPc pc;
+    pc.SetDosVersion(c.dos_major, c.dos_minor);
+    pc.SetDrive('A', c.drive_a);
+    pc.MakeFile("A:\\F.DAT", SimFile{std::vector<uint8_t>(10), {}, false, false});
+    Files files(pc);
+    files.InstallCriticalErrorTrap();
+    DosFile file;
+    files.Io().Assign(file, "A:\\F.DAT");
+    files.Io().FileMode = c.write ? platform::kAccessReadWrite : platform::kAccessRead;
+    files.Io().Reset(file);
+    if (c.write) {
+      ASSERT_EQ(files.Io().IoResult(), 0) << c.what;  // opening raises nothing
+      const uint8_t byte = 1;
+      files.Io().BlockWrite(file, &byte, 1);
+    }
+    EXPECT_EQ(files.TrapIoResult(), c.expected) << c.what;
+    EXPECT_EQ(files.Trap().CriticalErrorPending, 0) << c.what;
+    EXPECT_EQ(files.Trap().CriticalErrorCode, 0) << c.what;
+    EXPECT_EQ(files.TrapIoResult(), 0) << c.what << ": taken once";
+    EXPECT_EQ(pc.Prompts(), 0) << c.what;
+  }
+}
+
+TEST(TrapIoResult, WithoutCriticalErrorIsThePlainResult) {
+  SimPc pc;
+  Files files(pc);
+  files.InstallCriticalErrorTrap();
+  DosFile file;
+  files.Io().Assign(file, "C:\\NONE.DAT");
+  files.Io().Reset(file);
+  EXPECT_EQ(files.TrapIoResult(), 2);
+  EXPECT_EQ(files.TrapIoResult(), 0);
+}
+
+TEST(TrapIoResult, HighByteOfTheResultGivesWayToTheCode) {
+  SimPc pc;
+  Files files(pc);
+  DosFile never_opened;
+  files.Io().Seek(never_opened, 0);  // the file layer's own error, 103
+  files.Trap().CriticalErrorHandler(12);
+  EXPECT_EQ(files.TrapIoResult(), 0x0C00 + 103);
+}
+
+TEST(CriticalErrorHandler, AnswersFailFromDos3AndIgnoreBefore) {
+  struct Case {
+    uint8_t major, minor;
+    uint8_t can_fail;
+    CriticalAction action;
+  };
+  const std::vector<Case> cases = {
+      {2, 11, 0, CriticalAction::Ignore},
+      {2, 99, 0, CriticalAction::Ignore},
+      {3, 0, 1, CriticalAction::Fail},
+      {6, 22, 1, CriticalAction::Fail},
+  };
+  for (const Case& c : cases) {
+    SimPc pc;
+    pc.SetDosVersion(c.major, c.minor);
+    Files files(pc);
+    files.InstallCriticalErrorTrap();
+    CriticalErrorTrap& trap = files.Trap();
+    EXPECT_EQ(trap.DosCanFail, c.can_fail);
+    EXPECT_EQ(pc.GetVector(platform::vectors::kCriticalError), &trap);
+    EXPECT_EQ(trap.Interrupt(2), static_cast<uint8_t>(c.action));
+    EXPECT_EQ(trap.CriticalErrorPending, 1);
+    EXPECT_EQ(trap.CriticalErrorCode, 2);
+  }
+}
+
+TEST(CriticalErrorTrap, StartsAsLoaded) {
+  SimPc pc;
+  Files files(pc);
+  EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
+  EXPECT_EQ(files.Trap().CriticalErrorCode, 0);
+  EXPECT_EQ(files.Trap().DosCanFail, 1);
+  EXPECT_EQ(files.FileError, 0);
+  EXPECT_EQ(files.TimestampMode, 1);
+  EXPECT_EQ(files.Io().FileMode, platform::kAccessReadWrite);
+}
+
+// The restore runs before the steps registered earlier, puts the vector back and keeps the
+// chain going.
+TEST(CriticalErrorTrap, RestoredAsATerminationStepThatChains) {
+  SimPc pc;
+  std::vector<std::string> order;
+  const platform::Vector dos_handler = pc.GetVector(platform::vectors::kCriticalError);
+  pc.ExitProc() = [&] { order.push_back("earlier"); };
+  Files files(pc);
+  files.InstallCriticalErrorTrap();
+  EXPECT_EQ(files.Trap().PreviousCriticalVector, dos_handler);
+  files.Trap().CriticalErrorHandler(2);
+  pc.ExitProc() = [&, trap_step = pc.ExitProc()] {
+    order.push_back("later");
+    trap_step();
+    order.push_back(pc.GetVector(platform::vectors::kCriticalError) == dos_handler ? "restored"
+                                                                                   : "not restored");
+    order.push_back(files.Trap().CriticalErrorPending == 0 ? "clear" : "pending");
+  };
+  EXPECT_THROW(pc.Halt(0), platform::ProgramEnded);
+  EXPECT_EQ(order, (std::vector<std::string>{"later", "restored", "clear", "earlier"}));
+  EXPECT_TRUE(pc.VectorsRestored());
+}
+
+}  // namespace
+}  // namespace dovoze
