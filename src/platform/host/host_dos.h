@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,9 +43,20 @@ class HostDos {
 
  private:
   struct OpenFile;
+  // What a system call came to: its result, or the DOS error it failed with and its errno.
+  struct Outcome {
+    long long value = 0;
+    uint16_t error = 0;
+    int posix_error = 0;
+  };
+  template <class Call>
+  Outcome Run(Call call, bool may_retry);
+  OpenFile* Find(uint16_t handle);
+  uint16_t FreeHandle() const;
+
   std::function<uint8_t(uint8_t)> raise_critical_;
   std::vector<uint8_t> environment_;
-  std::map<uint16_t, OpenFile*> files_;
+  std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
 };
 
 }  // namespace dovoze::host

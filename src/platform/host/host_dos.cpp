@@ -1,0 +1,290 @@
+#include "platform/host/host_dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <limits>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "platform/host/host_dos_environment.h"
+#include "platform/host/host_dos_errors.h"
+#include "platform/host/host_dos_lookup.h"
+#include "platform/host/host_dos_stamp.h"
+
+namespace dovoze::host {
+
+using platform::DosResult;
+
+struct HostDos::OpenFile {
+  int fd = -1;
+  uint8_t access = platform::kAccessRead;
+  bool written = false;
+  timespec opened_mtime = {};     // as the open found it, for the seconds a stamp keeps
+  std::optional<uint32_t> stamp;  // set by SetStamp, applied at the close
+  timespec stamp_time = {};
+};
+
+namespace {
+
+constexpr uint16_t kFirstHandle = 5;  // 0 to 4 are DOS's standard devices
+constexpr uint16_t kLastHandle = 19;  // DOS's 20 handles per program
+
+// Open flags by DOS access code.
+constexpr int kAccessFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+
+std::string HostPath(std::string_view dos_path) {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// DOS's read-only attribute: the owner may not write. It binds whoever opens the file, root too,
+// so it is checked here and not left to the kernel.
+bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
+
+// Why DOS would refuse the open: not a file, or a read-only one opened for writing.
+uint16_t Refusal(const struct stat& status, uint8_t access) {
+  if (!S_ISREG(status.st_mode)) return dos_error::kAccessDenied;
+  if (access != platform::kAccessRead && IsReadOnly(status)) return dos_error::kAccessDenied;
+  return 0;
+}
+
+}  // namespace
+
+HostDos::HostDos(std::function<uint8_t(uint8_t code)> raise_critical,
+                 const std::vector<std::string>& environ_strings, const std::string& program_path)
+    : raise_critical_(std::move(raise_critical)),
+      environment_(BuildEnvironmentBlock(environ_strings, program_path)) {}
+
+HostDos::~HostDos() { CloseAll(); }
+
+// EINTR is retried. An I/O error of the device goes to the critical-error handler as a general
+// failure and is retried when it answers Retry and a retry is sound; any other answer fails the
+// call, as "fail" does from DOS 3.0 on: the host cannot pretend that a transfer happened.
+template <class Call>
+HostDos::Outcome HostDos::Run(Call call, bool may_retry) {
+  for (;;) {
+    long long result = call();
+    if (result >= 0) return {result};
+    int posix_error = errno;
+    if (posix_error == EINTR) continue;
+    if (posix_error != EIO) return {-1, DosErrorFor(posix_error), posix_error};
+    uint8_t answer = raise_critical_ ? raise_critical_(kCriticalGeneralFailure)
+                                     : static_cast<uint8_t>(platform::CriticalAction::Fail);
+    if (!may_retry || answer != static_cast<uint8_t>(platform::CriticalAction::Retry)) {
+      return {-1, dos_error::kFailedByCriticalHandler, EIO};
+    }
+  }
+}
+
+HostDos::OpenFile* HostDos::Find(uint16_t handle) {
+  auto it = files_.find(handle);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+uint16_t HostDos::FreeHandle() const {
+  for (uint16_t handle = kFirstHandle; handle <= kLastHandle; ++handle) {
+    if (!files_.contains(handle)) return handle;
+  }
+  return 0;
+}
+
+platform::DosVersionNumber HostDos::DosVersion() { return {5, 0}; }
+
+DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
+  uint8_t mode = access & 0x07;  // the sharing and inheritance bits mean nothing here
+  if (mode > platform::kAccessReadWrite) return {dos_error::kInvalidAccess};
+  uint16_t handle = FreeHandle();
+  if (handle == 0) return {dos_error::kTooManyOpenFiles};
+
+  // Looked at before it is opened, so that a device or a FIFO is never opened at all.
+  Located found;
+  Outcome located = Run(
+      [&]() -> long long {
+        found = Locate(HostPath(dos_path));
+        errno = found.error;
+        return found.error ? -1 : 0;
+      },
+      true);
+  if (located.error) return {located.error};
+  if (uint16_t refused = Refusal(found.status, mode)) return {refused};
+
+  // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the open.
+  Outcome opened = Run(
+      [&] {
+        return static_cast<long long>(
+            ::open(found.path.c_str(), kAccessFlags[mode] | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      },
+      true);
+  if (opened.error) return {opened.error};
+  int fd = static_cast<int>(opened.value);
+
+  struct stat status = {};
+  uint16_t refused = fstat(fd, &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
+  if (refused) {
+    ::close(fd);
+    return {refused};
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->access = mode;
+  file->opened_mtime = status.st_mtim;
+  files_[handle] = std::move(file);
+  return {0, handle};
+}
+
+DosResult HostDos::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
+  OpenFile* file = Find(handle);
+  if (!file) return {dos_error::kInvalidHandle};
+  if (file->access == platform::kAccessWrite) return {dos_error::kAccessDenied};
+  uint32_t total = 0;
+  while (total < count) {
+    Outcome got =
+        Run([&] { return static_cast<long long>(::read(file->fd, buffer + total, count - total)); },
+            true);
+    if (got.error) {
+      if (total > 0) break;  // the bytes that came are reported; the next read meets the error
+      return {got.error};
+    }
+    if (got.value == 0) break;  // the end of the file
+    total += static_cast<uint32_t>(got.value);
+  }
+  return {0, total};
+}
+
+DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+  OpenFile* file = Find(handle);
+  if (!file) return {dos_error::kInvalidHandle};
+  if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
+
+  if (count == 0) {  // DOS's way to set the file's length: it ends at the file pointer
+    Outcome position =
+        Run([&] { return static_cast<long long>(lseek(file->fd, 0, SEEK_CUR)); }, false);
+    if (position.error) return {position.error};
+    Outcome cut =
+        Run([&] { return static_cast<long long>(ftruncate(file->fd, position.value)); }, true);
+    if (cut.error) return {cut.error};
+    file->written = true;
+    return {0, 0};
+  }
+
+  uint32_t total = 0;
+  while (total < count) {
+    Outcome put = Run(
+        [&] { return static_cast<long long>(::write(file->fd, buffer + total, count - total)); },
+        true);
+    if (put.error) {
+      // A full disk stores fewer bytes and reports no error; so do the bytes before a failure.
+      if (MeansDiskFull(put.posix_error) || total > 0) break;
+      return {put.error};
+    }
+    if (put.value == 0) break;
+    total += static_cast<uint32_t>(put.value);
+  }
+  if (total > 0) file->written = true;
+  return {0, total};
+}
+
+DosResult HostDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
+  OpenFile* file = Find(handle);
+  if (!file) return {dos_error::kInvalidHandle};
+  if (origin > platform::kSeekFromEnd) return {dos_error::kInvalidFunction};
+
+  long long base = 0;
+  if (origin == platform::kSeekFromCurrent) {
+    Outcome here = Run([&] { return static_cast<long long>(lseek(file->fd, 0, SEEK_CUR)); }, false);
+    if (here.error) return {here.error};
+    base = here.value;
+  } else if (origin == platform::kSeekFromEnd) {
+    struct stat status = {};
+    if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
+    base = status.st_size;
+  }
+  // DOS positions are 32 bits; one before the start of the file is refused rather than wrapped.
+  long long target = base + offset;
+  if (target < 0 || target > std::numeric_limits<uint32_t>::max()) return {dos_error::kSeekError};
+  Outcome moved =
+      Run([&] { return static_cast<long long>(lseek(file->fd, target, SEEK_SET)); }, false);
+  if (moved.error) return {moved.error};
+  return {0, static_cast<uint32_t>(moved.value)};
+}
+
+DosResult HostDos::Close(uint16_t handle) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) return {dos_error::kInvalidHandle};
+  std::unique_ptr<OpenFile> file = std::move(it->second);
+  files_.erase(it);
+
+  if (file->stamp) {
+    // After the last write, so that it sticks. DOS reports no failure to set a stamp.
+    const timespec times[2] = {{0, UTIME_OMIT}, file->stamp_time};
+    futimens(file->fd, times);
+  }
+  uint16_t error = 0;
+  if (file->written || file->stamp) {
+    // A DOS close commits the file. An fsync retried after an I/O error can succeed without the
+    // lost data, so that failure is never retried.
+    error = Run([&] { return static_cast<long long>(fsync(file->fd)); }, false).error;
+  }
+  // close(2) releases the descriptor even when it is interrupted: EINTR is no failure here.
+  Outcome closed = Run(
+      [&] {
+        int result = ::close(file->fd);
+        return result == -1 && errno == EINTR ? 0LL : static_cast<long long>(result);
+      },
+      false);
+  if (!error) error = closed.error;
+  return {error};
+}
+
+DosResult HostDos::GetStamp(uint16_t handle) {
+  OpenFile* file = Find(handle);
+  if (!file) return {dos_error::kInvalidHandle};
+  if (file->stamp) return {0, *file->stamp};  // set, to be applied at the close
+  struct stat status = {};
+  if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
+  return {0, PackStamp(status.st_mtim)};
+}
+
+DosResult HostDos::SetStamp(uint16_t handle, uint32_t stamp) {
+  OpenFile* file = Find(handle);
+  if (!file) return {dos_error::kInvalidHandle};
+  std::optional<timespec> time = StampTime(stamp, file->opened_mtime);
+  if (!time) return {dos_error::kInvalidData};  // a date or time that does not exist
+  file->stamp = stamp;
+  file->stamp_time = *time;
+  return {};
+}
+
+platform::DosDate HostDos::Today() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return {static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
+          static_cast<uint8_t>(local.tm_mday)};
+}
+
+std::span<const uint8_t> HostDos::EnvironmentBlock() { return environment_; }
+
+void* HostDos::Allocate(std::size_t size) { return new (std::nothrow) uint8_t[size]; }
+
+void HostDos::Release(void* block, std::size_t /*size*/) { delete[] static_cast<uint8_t*>(block); }
+
+void HostDos::CloseAll() {
+  while (!files_.empty()) Close(files_.begin()->first);
+}
+
+bool HostDos::WritePending() const {
+  return std::any_of(files_.begin(), files_.end(),
+                     [](const auto& entry) { return entry.second->written; });
+}
+
+}  // namespace dovoze::host
