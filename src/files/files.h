@@ -49,6 +49,8 @@ class Files {
   DosFileLayer& Io() { return io_; }
 
  private:
+  uint16_t TakeFileResult();
+
   platform::Pc& pc_;
   DosFileLayer io_;
   CriticalErrorTrap trap_;

@@ -8,6 +8,15 @@
 
 namespace dovoze {
 
+// The last I/O result; when it says success although DOS was told to ignore a critical error
+// during the call (before DOS 3.0), the recorded error instead, so that a write that never
+// reached the disk is not taken for success.
+uint16_t Files::TakeFileResult() {
+  const uint16_t plain = io_.IoResult();
+  const uint16_t critical = TrapIoResult();
+  return plain != 0 ? plain : critical;
+}
+
 int32_t Files::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
                            uint16_t length) {
   OpenPatchFile(name, file);
@@ -18,7 +27,7 @@ int32_t Files::OpenAndFind(const ShortString& name, PatchFile& file, const uint8
 void Files::OpenPatchFile(const ShortString& name, PatchFile& file) {
   io_.Assign(file.Handle, name);
   io_.Reset(file.Handle);  // FileMode: read/write unless someone changed it
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
   if (FileError != 0) return;
   const platform::DosResult stamp = io_.GetFTime(file.Handle);
   file.SavedStamp = stamp.ok() ? stamp.value : 0;
@@ -39,7 +48,7 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
   int32_t start = std::max<int32_t>(io_.FileSize(file.Handle) - kSearchBufferSize, 0);
   io_.Seek(file.Handle, start);
   uint16_t got = io_.BlockRead(file.Handle, buffer, kSearchBufferSize);
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
   uint16_t index = FileError == 0 ? FindBytes(buffer, got, pattern, length) : kNoMatch;
 
   while (FileError == 0 && index == kNoMatch && start > 0) {
@@ -50,7 +59,7 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
     start -= n;
     io_.Seek(file.Handle, start);
     got = io_.BlockRead(file.Handle, buffer, static_cast<uint16_t>(n));
-    FileError = io_.IoResult();
+    FileError = TakeFileResult();
     if (FileError != 0) break;
     if (got < step) std::memmove(buffer + got, buffer + step, length);
     if (got > 0) index = FindBytes(buffer, static_cast<uint16_t>(got + length), pattern, length);
@@ -63,10 +72,10 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
 
 void Files::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count) {
   io_.Seek(file.Handle, position);
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
   if (FileError != 0) return;
   const uint16_t got = io_.BlockRead(file.Handle, buffer, count);
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
   if (FileError != 0) return;
   if (got < count) FileError = kShortRead;
 }
@@ -74,10 +83,10 @@ void Files::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint
 void Files::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer,
                          uint16_t count) {
   io_.Seek(file.Handle, position);
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
   if (FileError != 0) return;
   const uint16_t put = io_.BlockWrite(file.Handle, buffer, count);
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
   if (FileError != 0) return;
   if (put < count) FileError = kShortWrite;
 }
@@ -101,8 +110,9 @@ void Files::ClosePatchFile(PatchFile& file) {
     default:
       break;
   }
+  TrapIoResult();  // the stamp's own failure goes unreported, so the result is the close's alone
   io_.Close(file.Handle);
-  FileError = io_.IoResult();
+  FileError = TakeFileResult();
 }
 
 }  // namespace dovoze

@@ -224,6 +224,52 @@ TEST_F(PatchFileTest, ACloseFailureIsReported) {
   EXPECT_EQ(files.FileError, 6);
 }
 
+// Before DOS 3.0 the trap can only tell DOS to ignore the error, and DOS then reports the write
+// as done; the recorded critical error still makes it a failure.
+TEST_F(PatchFileTest, AWriteThatRaisedACriticalErrorFails) {
+  struct Case {
+    uint8_t major, minor;
+    uint16_t error;
+  };
+  for (const Case& c : std::vector<Case>{{6, 22, 83}, {3, 30, 83}, {2, 11, 0x0D00}}) {
+    SimPc pc;
+    pc.SetDosVersion(c.major, c.minor);
+    pc.SetDrive('A', sim::DriveState::WriteProtected);
+    SimFile f{std::vector<uint8_t>(5000), kOldStamp, false, false};
+    std::copy(BlockMarker.begin(), BlockMarker.end(), f.bytes.begin() + 3000);
+    pc.MakeFile("A:\\VOV.EXE", f);
+    Files files(pc);
+    files.InstallCriticalErrorTrap();
+    PatchFile file;
+    ASSERT_EQ(files.OpenAndFind("A:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 3000);
+    ASSERT_EQ(files.FileError, 0) << "reading raises nothing";
+    const std::vector<uint8_t> block(BlockLength, 1);
+    files.WriteBlockAt(file, 3000, block.data(), BlockLength);
+    EXPECT_EQ(files.FileError, c.error) << int{c.major};
+    EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
+    EXPECT_EQ(*pc.File("A:\\VOV.EXE"), f);
+    EXPECT_EQ(pc.Prompts(), 0);
+  }
+}
+
+// A stamp that cannot be set is not reported, and leaves nothing behind for the close.
+TEST_F(PatchFileTest, AStampRefusedByTheDriveIsNotReported) {
+  for (const uint8_t major : {uint8_t{2}, uint8_t{6}}) {
+    SimPc pc;
+    pc.SetDosVersion(major, 0);
+    pc.SetDrive('A', sim::DriveState::WriteProtected);
+    pc.MakeFile("A:\\VOV.EXE", SimFile{std::vector<uint8_t>(100), kOldStamp, false, false});
+    Files files(pc);
+    files.InstallCriticalErrorTrap();
+    PatchFile file;
+    files.OpenPatchFile("A:\\VOV.EXE", file);
+    files.ClosePatchFile(file);
+    EXPECT_EQ(files.FileError, 0) << int{major};
+    EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
+    EXPECT_EQ(pc.File("A:\\VOV.EXE")->stamp, kOldStamp);
+  }
+}
+
 TEST_F(PatchFileTest, TryAllocateAndFreeAndClear) {
   void* block = nullptr;
   EXPECT_EQ(files.TryAllocate(block, 4096), 1);
