@@ -1,0 +1,383 @@
+// HostPc on a real pseudo-terminal: a child process takes the terminal as its controlling one
+// and runs the host there, while the test types into the terminal, reads what it shows through
+// a terminal emulator, and checks the terminal's modes and the child's end.
+#include "platform/host/host_pc.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/signals.h"
+#include "platform/host/terminal.h"
+
+namespace dovoze::host {
+namespace {
+
+// A pseudo-terminal of the given size.
+struct Pty {
+  int master = -1;
+  std::string slave_name;
+
+  Pty(int rows, int columns) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave_name = ptsname(master);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master, TIOCSWINSZ, &size);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+  }
+  int OpenSlave() const { return open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
+};
+
+// The program's side, in a child whose controlling terminal is the pty. What it returns is
+// its exit status; it writes what the test should see to the report pipe.
+using ChildBody = std::function<int(int report_fd)>;
+
+class Child {
+ public:
+  Child(const Pty& pty, const ChildBody& body) : pty_(pty) {
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(report[0]);
+      setsid();
+      int tty = open(pty.slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+      ioctl(tty, TIOCSCTTY, 0);
+      _exit(body(report[1]));
+    }
+    close(report[1]);
+    report_ = report[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (report_ >= 0) close(report_);
+  }
+
+  // Reads what the terminal shows until it holds text or 5 s have passed.
+  bool ReadUntil(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Pump(50);
+    }
+    return true;
+  }
+  void Type(const std::string& bytes) { ASSERT_EQ(write(pty_.master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Waits for the end (at most 5 s), still reading the terminal so the child never blocks.
+  int Wait() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      Pump(20);
+    }
+    Pump(0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+  std::string Report() {
+    std::string all;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(report_, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<std::size_t>(n));
+    return all;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  void Pump(int timeout_ms) {
+    pollfd fd{pty_.master, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) <= 0) return;
+    char buffer[4096];
+    ssize_t n = read(pty_.master, buffer, sizeof buffer);
+    if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+  }
+
+  const Pty& pty_;
+  pid_t pid_ = -1;
+  int report_ = -1;
+  bool ended_ = false;
+  std::string output_;
+};
+
+void ReportLine(int fd, const std::string& line) {
+  std::string text = line + "\n";
+  [[maybe_unused]] ssize_t n = write(fd, text.data(), text.size());
+}
+
+// Runs body on a freshly opened host; 90 when the host could not open.
+int WithHost(const std::function<int(HostPc&)>& body) {
+  std::string error;
+  std::unique_ptr<HostPc> pc = HostPc::Open(error);
+  if (!pc) return 90;
+  return body(*pc);
+}
+
+termios ModesOf(const Pty& pty) {
+  termios modes{};
+  int slave = pty.OpenSlave();
+  tcgetattr(slave, &modes);
+  close(slave);
+  return modes;
+}
+
+void ExpectSameModes(const termios& a, const termios& b) {
+  EXPECT_EQ(a.c_iflag, b.c_iflag);
+  EXPECT_EQ(a.c_oflag, b.c_oflag);
+  EXPECT_EQ(a.c_lflag, b.c_lflag);
+  EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0);
+}
+
+TEST(Terminal, RawModeAndItsUndoing) {
+  Pty pty(25, 80);
+  ASSERT_GE(pty.master, 0);
+  termios before = ModesOf(pty);
+  std::string error;
+  std::unique_ptr<Terminal> terminal = Terminal::Adopt(pty.OpenSlave(), error);
+  ASSERT_TRUE(terminal) << error;
+  ASSERT_EQ(terminal->EnterRawMode(), 0);
+  termios raw = ModesOf(pty);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_lflag & (ISIG | NOFLSH), tcflag_t(ISIG | NOFLSH));
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);
+
+  // Bytes come as typed, without waiting for a line; none typed: nothing, at once.
+  uint8_t bytes[16];
+  std::size_t count = 99;
+  EXPECT_EQ(terminal->ReadAvailable(bytes, sizeof bytes, count), 0);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(write(pty.master, "ab", 2), 2);
+  pollfd fd{terminal->fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&fd, 1, 5000), 1);
+  EXPECT_EQ(terminal->ReadAvailable(bytes, sizeof bytes, count), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), count), "ab");
+
+  Terminal::Size size;
+  EXPECT_EQ(terminal->GetSize(size), 0);
+  EXPECT_EQ(size.rows, 25);
+  EXPECT_EQ(size.columns, 80);
+
+  ASSERT_EQ(terminal->RestoreModes(), 0);
+  ExpectSameModes(ModesOf(pty), before);
+}
+
+TEST(HostPc, NoTerminalGivesAReasonAndNothingElse) {
+  int status = 0;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // a new session has no controlling terminal
+    std::string error;
+    bool opened = HostPc::Open(error) != nullptr;
+    _exit(!opened && error.find("no terminal") != std::string::npos ? 0 : 1);
+  }
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
+  Pty pty(30, 80);
+  termios before = ModesOf(pty);
+  Child child(pty, [](int report) {
+    return WithHost([&](HostPc& pc) {
+      platform::VideoInfo video = pc.Video();
+      ReportLine(report, std::to_string(video.mode) + " " + std::to_string(video.rows) + " " +
+                             std::to_string(video.columns));
+      platform::Cell* cells = pc.TextBuffer(0xB800);
+      std::string text = "\xC9\xCD\xBB caf\x82 ";
+      for (std::size_t i = 0; i < text.size(); ++i) cells[2 * 80 + 5 + i] = {uint8_t(text[i]), 0x1E};
+      pc.SetCursorPosition(23 << 8 | 0);
+      pc.SetCursorShape(0x0007);
+      pc.ReadKey();
+      try {
+        pc.Halt(3);
+      } catch (const platform::ProgramEnded& end) {
+        return int(end.exit_code);
+      }
+      return 99;
+    });
+  });
+  ASSERT_TRUE(child.ReadUntil("caf")) << child.output();
+  child.Type("x");
+  EXPECT_EQ(child.Wait(), 3);
+  EXPECT_EQ(child.Report(), "3 30 80\n");
+
+  VTerm* vt = vterm_new(30, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, child.output().data(), child.output().size());
+  std::u32string shown;
+  for (int column = 5; column < 13; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{2, column}, &cell);
+    shown += cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]);
+    EXPECT_EQ(cell.fg.indexed.idx, 11);  // yellow
+    EXPECT_EQ(cell.bg.indexed.idx, 4);   // on blue
+  }
+  EXPECT_EQ(shown, U"\u2554\u2550\u2557 caf\u00E9");
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+  EXPECT_EQ(cursor.row, 23);
+  EXPECT_EQ(cursor.col, 0);
+  vterm_free(vt);
+
+  EXPECT_NE(child.output().find("\x1B[?25h"), std::string::npos);
+  EXPECT_EQ(child.output().substr(child.output().size() - kRestoreSequence.size()), kRestoreSequence);
+  EXPECT_EQ(child.output().find("\x1B[?1049h"), std::string::npos);  // the main screen
+  ExpectSameModes(ModesOf(pty), before);
+}
+
+TEST(HostPc, AShortTerminalStillGetsTwentyFiveRows) {
+  Pty pty(20, 60);
+  Child child(pty, [](int) { return WithHost([](HostPc& pc) { return int(pc.Video().rows); }); });
+  EXPECT_EQ(child.Wait(), 25);
+}
+
+TEST(HostPc, KeysTypedInTheTerminal) {
+  Pty pty(25, 80);
+  Child child(pty, [](int report) {
+    return WithHost([&](HostPc& pc) {
+      ReportLine(report, "ready");
+      for (int i = 0; i < 5; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", pc.ReadKey());
+        ReportLine(report, text);
+      }
+      return 0;
+    });
+  });
+  // Sent in one burst, then a lone Esc once the host is surely waiting.
+  ASSERT_TRUE(child.ReadUntil("\x1B[2J"));
+  child.Type("\x1B[1;5D" "a\xC3\xA9\x7F");
+  child.Type("\x1B");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Report(), "ready\n7300\n1E61\n0082\n0E08\n011B\n");
+}
+
+// A handler that counts its calls.
+class CountingBreak : public platform::InterruptHandler {
+ public:
+  uint8_t Interrupt(uint8_t) override {
+    ++calls;
+    return 0;
+  }
+  int calls = 0;
+};
+
+TEST(HostPc, CtrlCIsTheBreakKeyHandledAtOnce) {
+  Pty pty(25, 80);
+  Child child(pty, [](int report) {
+    return WithHost([&](HostPc& pc) {
+      CountingBreak handler;
+      pc.SetVector(platform::vectors::kCtrlBreak, &handler);
+      while (!pc.KeyWaiting()) pc.Idle();  // a key typed before the break, already queued
+      pc.TextBuffer(0xB800)[0] = {'K', 0x07};
+      // Waiting in delays: the break is handled within one, and the wait goes on.
+      for (int i = 0; i < 200 && handler.calls == 0; ++i) pc.Delay(50);
+      ReportLine(report, "calls " + std::to_string(handler.calls));
+      ReportLine(report, "key " + std::to_string(pc.ReadKey()));
+      ReportLine(report, "next " + std::to_string(pc.ReadKey()));
+      return 0;
+    });
+  });
+  ASSERT_TRUE(child.ReadUntil("\x1B[2J"));
+  child.Type("q");
+  ASSERT_TRUE(child.ReadUntil("K"));
+  child.Type("\x03");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Report(), "calls 1\nkey 0\nnext 4209\n");  // 4209: 1071h, q
+}
+
+TEST(HostPc, FatalSignalEndsWithItsStatusAndRestoresTheTerminal) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    Pty pty(25, 80);
+    termios before = ModesOf(pty);
+    Child child(pty, [signal_number](int) {
+      return WithHost([&](HostPc& pc) {
+        pc.TextBuffer(0xB800)[0] = {'Q', 0x07};  // never shown: a fatal signal writes nothing of ours
+        raise(signal_number);
+        return 0;
+      });
+    });
+    EXPECT_EQ(child.Wait(), 128 + signal_number);
+    EXPECT_EQ(child.output().find('Q'), std::string::npos);
+    EXPECT_NE(child.output().find(kRestoreSequence), std::string::npos);
+    ExpectSameModes(ModesOf(pty), before);
+  }
+}
+
+TEST(HostPc, AFatalSignalWaitsUntilTheFileBeingWrittenIsClosed) {
+  char path[] = "/tmp/dovoze_host_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  Pty pty(25, 80);
+  std::string file = path;
+  Child child(pty, [file](int) {
+    return WithHost([&](HostPc& pc) {
+      platform::DosResult opened = pc.Open(file, platform::kAccessReadWrite);
+      if (!opened.ok()) return 91;
+      auto handle = static_cast<uint16_t>(opened.value);
+      pc.Write(handle, reinterpret_cast<const uint8_t*>("abc"), 3);
+      raise(SIGTERM);
+      pc.Write(handle, reinterpret_cast<const uint8_t*>("def"), 3);
+      pc.Close(handle);
+      return 92;  // not reached: the end comes as the close returns
+    });
+  });
+  EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+  std::ifstream in(path);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "abcdef");
+  unlink(path);
+}
+
+TEST(SignalWatch, BreaksAndResizesAreCountedAndWakeTheWaits) {
+  std::string error;
+  std::unique_ptr<SignalWatch> watch = SignalWatch::Start({}, error);
+  ASSERT_TRUE(watch) << error;
+  EXPECT_FALSE(SignalWatch::Start({}, error)) << "a second watch";
+  raise(SIGINT);
+  raise(SIGINT);
+  raise(SIGWINCH);
+  pollfd fd{watch->wake_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&fd, 1, 0), 1);
+  EXPECT_EQ(watch->Drain(), 0);
+  EXPECT_EQ(poll(&fd, 1, 0), 0);
+  EXPECT_EQ(watch->TakeBreaks(), 2);
+  EXPECT_EQ(watch->TakeBreaks(), 0);
+  EXPECT_TRUE(watch->TakeResize());
+  EXPECT_FALSE(watch->TakeResize());
+  watch->HoldFatal(true);
+  raise(SIGTERM);
+  EXPECT_EQ(watch->HeldFatal(), SIGTERM);
+}
+
+}  // namespace
+}  // namespace dovoze::host
