@@ -37,7 +37,7 @@ void SetUpMachine(const Scenario& scenario, sim::SimPc& pc) {
       pc.QueueKey(key.code);
     }
   }
-  for (int nth : scenario.breaks_during_beep) pc.BreakDuringBeep(nth);
+  if (scenario.break_during_beep > 0) pc.BreakDuringBeep(scenario.break_during_beep);
 }
 
 }  // namespace dovoze::vpc

@@ -446,8 +446,10 @@ void Parser::Keys(Args& args) {
 }
 
 void Parser::BreakDuringBeep(Args& args) {
+  // The virtual PC presses it during one tone only.
+  if (scenario_.break_during_beep > 0) args.Fail("only one break-during-beep in a scenario");
   uint32_t nth = args.Number("tone", 1, 1000000);
-  if (args.ok()) scenario_.breaks_during_beep.push_back(static_cast<int>(nth));
+  if (args.ok()) scenario_.break_during_beep = static_cast<int>(nth);
 }
 
 // ---- The expectations ----

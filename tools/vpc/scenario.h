@@ -73,7 +73,7 @@ struct Expectation {
 struct Scenario {
   std::vector<Setup> setup;
   std::vector<Key> keys;
-  std::vector<int> breaks_during_beep;  // the tones, counted from 1
+  int break_during_beep = 0;  // the tone, counted from 1; 0 for none
   std::vector<Expectation> expectations;
   int last_keys_line = 0;  // where a run that wants more keys is reported
 };

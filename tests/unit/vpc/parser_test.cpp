@@ -112,7 +112,7 @@ TEST(ParseScenario, KeysOfAUsKeyboard) {
   }
   EXPECT_EQ(scenario.keys[codes.size()], (Key{0, true}));
   EXPECT_EQ(scenario.keys[codes.size() + 1], (Key{0, false}));
-  EXPECT_EQ(scenario.breaks_during_beep, std::vector<int>{2});
+  EXPECT_EQ(scenario.break_during_beep, 2);
   EXPECT_EQ(scenario.last_keys_line, 3);
 }
 
@@ -177,6 +177,7 @@ TEST(ParseScenario, ErrorsNameTheirLine) {
       {"keys 0x10000\n", 1, "bad key code \"0x10000\": 0xHHHH"},
       {"keys\n", 1, "keys without a key"},
       {"break-during-beep 0\n", 1, "tone 0 is not from 1 to 1000000"},
+      {"break-during-beep 1\nbreak-during-beep 2\n", 2, "only one break-during-beep in a scenario"},
       {"screen 43\nstart 1 44 0x07\n", 2, "start row 44 is below the screen's 43 rows"},
   };
   for (const auto& c : cases) {
