@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "scenario.h"
 #include "text.h"
 
 namespace dovoze::vpc {
 namespace {
 
-constexpr uint8_t kMarker[9] = {0x08, 'V', 'U', 'Z', '8', '0', '1', 'I', 'Z'};
 constexpr std::size_t kBlockLength = 17;
 
 bool Blank(const platform::Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
@@ -73,7 +73,7 @@ void DumpFile(const NamedFile& named, std::ostream& out) {
       << FormatStamp(named.file.stamp);
   if (named.file.read_only) out << " readonly";
   if (named.file.locked) out << " locked";
-  auto marker = std::find_end(bytes.begin(), bytes.end(), std::begin(kMarker), std::end(kMarker));
+  auto marker = std::find_end(bytes.begin(), bytes.end(), std::begin(kBlockMarker), std::end(kBlockMarker));
   if (marker == bytes.end()) {
     out << " no marker\n";
     return;

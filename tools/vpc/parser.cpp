@@ -13,7 +13,6 @@ namespace {
 constexpr uint8_t kMaxRows = 50;
 constexpr uint8_t kColumns = 80;
 constexpr uint32_t kMaxFileSize = 64u << 20;  // keeps a scenario's disk in memory
-constexpr uint8_t kMarker[9] = {0x08, 'V', 'U', 'Z', '8', '0', '1', 'I', 'Z'};
 
 // The words of one directive after its name. The first error sticks: later reads give
 // harmless values, and the directive is dropped when it is over.
@@ -390,7 +389,7 @@ void Parser::Put(Args& args) {
 void Parser::Block(Args& args) {
   std::string path = args.Path();
   uint32_t offset = args.Number("offset", 0, UINT32_MAX);
-  std::vector<uint8_t> bytes(std::begin(kMarker), std::end(kMarker));
+  std::vector<uint8_t> bytes(std::begin(kBlockMarker), std::end(kBlockMarker));
   std::vector<uint8_t> fields = args.Bytes(8, 8);
   bytes.insert(bytes.end(), fields.begin(), fields.end());
   AddPut(args, path, offset, std::move(bytes));

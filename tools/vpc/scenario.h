@@ -11,6 +11,9 @@
 
 namespace dovoze::vpc {
 
+// What `block` writes before the fields, and what the dump looks for: length 8, "VUZ801IZ".
+inline constexpr uint8_t kBlockMarker[9] = {0x08, 'V', 'U', 'Z', '8', '0', '1', 'I', 'Z'};
+
 // ---- The machine, set up in the order of the lines ----
 namespace setup {
 struct Dos { uint8_t major = 6, minor = 22; };
