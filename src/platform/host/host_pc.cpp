@@ -169,7 +169,9 @@ void HostPc::ReadTerminal() {
     }
     for (std::size_t i = 0; i < count; ++i) decoder_->Add(bytes[i]);
     if (count > 0) last_input_ms_ = NowMs();
-    if (decoder_->Holding()) decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, 1 << 30)));
+    if (decoder_->Holding()) {
+      decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, KeyDecoder::kSettleMs)));
+    }
   }
   while (std::optional<uint16_t> key = decoder_->Take()) keys_.push_back(*key);
 }

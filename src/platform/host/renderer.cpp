@@ -157,7 +157,8 @@ void Renderer::MoveTo(int row, int column, std::string& out) {
       bool fits = true;
       for (int c = cursor_column_; c < column && fits; ++c) {
         platform::Cell cell = Shown(row, c);
-        fits = IsBlankGlyph(cell.ch) ? Background(cell.attr) == Background(attribute_) : cell.attr == attribute_;
+        fits = IsBlankGlyph(cell.ch) ? Background(cell.attr) == Background(attribute_)
+                                     : cell.attr == attribute_;
         AppendGlyph(cell.ch, rewrite);
       }
       if (fits && rewrite.size() < best.size()) best = rewrite;

@@ -59,7 +59,9 @@ std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std:
 
 SignalWatch::~SignalWatch() {
   if (previous_) {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_->actions[i], nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], &previous_->actions[i], nullptr);
+    }
   }
   SignalWatch* self = this;
   active_watch.compare_exchange_strong(self, nullptr);

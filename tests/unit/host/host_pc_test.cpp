@@ -85,7 +85,9 @@ class Child {
     }
     return true;
   }
-  void Type(const std::string& bytes) { ASSERT_EQ(write(pty_.master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(pty_.master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   // Waits for the end (at most 5 s), still reading the terminal so the child never blocks.
   int Wait() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -172,7 +172,9 @@ TEST(Renderer, FramesOfRandomChangesKeepTheTerminalEqualToTheBuffer) {
       // Runs of the same colour, blanks in other foregrounds, and any cell at all.
       switch (cells.Next() % 3) {
         case 0: cell.ch = static_cast<uint8_t>(cells.Next()); break;
-        case 1: cell = {static_cast<uint8_t>(cells.Next() % 2 ? 0x20 : 0x00), static_cast<uint8_t>(cells.Next())}; break;
+        case 1:
+          cell = {static_cast<uint8_t>(cells.Next() % 2 ? 0x20 : 0x00), static_cast<uint8_t>(cells.Next())};
+          break;
         default: cell = cells.Any(); break;
       }
     }
@@ -294,9 +296,14 @@ TEST(Renderer, CursorShownHiddenAndStyled) {
     bool visible;
     int shape;
   };
-  for (Step step : {Step{CursorStyle::Hidden, false, 0}, Step{CursorStyle::Underline, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
-                    Step{CursorStyle::Bar, true, VTERM_PROP_CURSORSHAPE_BAR_LEFT},
-                    Step{CursorStyle::Hidden, false, 0}, Step{CursorStyle::Block, true, VTERM_PROP_CURSORSHAPE_BLOCK}}) {
+  const Step steps[] = {
+      {CursorStyle::Hidden, false, 0},
+      {CursorStyle::Underline, true, VTERM_PROP_CURSORSHAPE_UNDERLINE},
+      {CursorStyle::Bar, true, VTERM_PROP_CURSORSHAPE_BAR_LEFT},
+      {CursorStyle::Hidden, false, 0},
+      {CursorStyle::Block, true, VTERM_PROP_CURSORSHAPE_BLOCK},
+  };
+  for (Step step : steps) {
     emulator.Feed(Frame(renderer, ViewOf(buffer, 25, 7, 30, step.style)));
     EXPECT_EQ(emulator.cursor_visible(), step.visible);
     if (step.visible) {
