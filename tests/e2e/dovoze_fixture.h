@@ -1,0 +1,63 @@
+#pragma once
+// Runs of the real dovoze binary: each test gets a temporary directory holding a copy of the
+// binary (so that only what the test puts beside it is there), an empty directory for PATH and
+// a working directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/command_run.h"
+#include "e2e/pty_session.h"
+
+namespace dovoze::e2e {
+
+struct RunOptions {
+  int rows = 25;
+  int columns = 80;
+  bool stdin_from_null = false;
+  bool stdout_to_file = false;  // into StdoutFile()
+  std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones
+  std::string lang = "C.UTF-8";
+};
+
+class DovozeRun : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts dovoze in a pseudo-terminal; fails the test when it cannot start.
+  PtySession& Start(const RunOptions& options = {});
+  PtySession& run() { return *session_; }
+  const TerminalScreen& screen() const { return session_->screen(); }
+
+  // make_sample_vov with these arguments writing VOV.EXE beside the binary (or at path).
+  void PlaceSample(const std::vector<std::string>& arguments = {});
+  void PlaceSampleAt(const std::filesystem::path& path, const std::vector<std::string>& arguments);
+  // make_sample_vov --show: the report, and whether the block is usable.
+  std::string ShowSample(const std::filesystem::path& path, bool* usable = nullptr);
+  std::vector<std::string> Environment(const RunOptions& options) const;
+
+  std::filesystem::path Root() const { return root_; }
+  std::filesystem::path BinaryDirectory() const { return root_ / "bin"; }
+  std::filesystem::path Binary() const { return BinaryDirectory() / "dovoze"; }
+  std::filesystem::path SampleBeside() const { return BinaryDirectory() / "VOV.EXE"; }
+  std::filesystem::path PathDirectory() const { return root_ / "path"; }
+  std::filesystem::path WorkDirectory() const { return root_ / "work"; }
+  std::filesystem::path StdoutFile() const { return root_ / "stdout.txt"; }
+
+  // Waits for the program's end; fails the test with the screen when it does not come.
+  void ExpectExit();
+  // On failure: the screen, the status and the byte count.
+  std::string Diagnostics() const;
+
+ private:
+  std::filesystem::path root_;
+  std::unique_ptr<PtySession> session_;
+};
+
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace dovoze::e2e

@@ -1,0 +1,273 @@
+#include "e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "e2e/terminal_modes.h"
+
+namespace dovoze::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Milliseconds kSlice{20};
+constexpr Milliseconds kDrainDeadline{2000};
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void BecomeProgram(int slave, int stdin_fd, int stdout_fd, const char* directory, char** argv,
+                                char** envp) {
+  ::setsid();
+  ::ioctl(slave, TIOCSCTTY, 0);
+  ::dup2(stdin_fd >= 0 ? stdin_fd : slave, 0);
+  ::dup2(stdout_fd >= 0 ? stdout_fd : slave, 1);
+  ::dup2(slave, 2);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    ::signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::chdir(directory) == 0) ::execve(argv[0], argv, envp);
+  const char* reason = std::strerror(errno);
+  (void)!::write(2, "cannot start the program: ", 26);
+  (void)!::write(2, reason, std::strlen(reason));
+  ::_exit(127);
+}
+
+struct FlagName {
+  tcflag_t flag;
+  const char* name;
+};
+
+constexpr FlagName kLocalFlags[] = {{ECHO, "ECHO"},     {ICANON, "ICANON"}, {ISIG, "ISIG"},
+                                    {IEXTEN, "IEXTEN"}, {ECHOE, "ECHOE"},   {ECHOK, "ECHOK"},
+                                    {ECHONL, "ECHONL"}, {NOFLSH, "NOFLSH"}, {TOSTOP, "TOSTOP"}};
+
+void CompareSettings(const termios& before, const termios& after, std::vector<std::string>& changed) {
+  for (const FlagName& flag : kLocalFlags) {
+    if ((before.c_lflag & flag.flag) != (after.c_lflag & flag.flag)) {
+      changed.push_back(std::string("terminal setting ") + flag.name + ((after.c_lflag & flag.flag) ? " on" : " off") +
+                        ", was " + ((before.c_lflag & flag.flag) ? "on" : "off"));
+    }
+  }
+  auto compare = [&](const char* name, tcflag_t was, tcflag_t is) {
+    if (was == is) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "terminal %s 0x%x, was 0x%x", name, static_cast<unsigned>(is),
+                  static_cast<unsigned>(was));
+    changed.push_back(text);
+  };
+  compare("c_lflag", before.c_lflag, after.c_lflag);
+  compare("c_iflag", before.c_iflag, after.c_iflag);
+  compare("c_oflag", before.c_oflag, after.c_oflag);
+  compare("c_cflag", before.c_cflag, after.c_cflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (before.c_cc[i] != after.c_cc[i]) {
+      changed.push_back("terminal c_cc[" + std::to_string(i) + "] " + std::to_string(after.c_cc[i]) + ", was " +
+                        std::to_string(before.c_cc[i]));
+    }
+  }
+}
+
+void CompareProperties(const TerminalProperties& before, const TerminalProperties& after,
+                       std::vector<std::string>& changed) {
+  auto compare = [&](const char* name, int was, int is) {
+    if (was != is) changed.push_back(std::string(name) + " " + std::to_string(is) + ", was " + std::to_string(was));
+  };
+  compare("cursor visible", before.cursor_visible, after.cursor_visible);
+  compare("cursor blinking", before.cursor_blink, after.cursor_blink);
+  compare("cursor shape", before.cursor_shape, after.cursor_shape);
+  compare("alternate screen", before.alternate_screen, after.alternate_screen);
+  compare("mouse reporting", before.mouse, after.mouse);
+  compare("reverse video", before.reverse_video, after.reverse_video);
+}
+
+}  // namespace
+
+std::string ExitStatus::ToString() const {
+  if (exited) return "exit code " + std::to_string(code);
+  if (signalled) return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+  return "still running";
+}
+
+std::unique_ptr<PtySession> PtySession::Start(const Launch& launch, std::string& error) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(launch.rows);
+  size.ws_col = static_cast<unsigned short>(launch.columns);
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    error = std::string("openpty: ") + std::strerror(errno);
+    return nullptr;
+  }
+  SetCloseOnExec(master);
+  SetCloseOnExec(slave);
+  std::unique_ptr<PtySession> session(new PtySession(master, slave, launch.rows, launch.columns));
+  ::tcgetattr(slave, &session->settings_before_);
+
+  int stdin_fd = launch.stdin_from_null ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  int stdout_fd = launch.stdout_to_file.empty()
+                      ? -1
+                      : ::open(launch.stdout_to_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if ((launch.stdin_from_null && stdin_fd < 0) || (!launch.stdout_to_file.empty() && stdout_fd < 0)) {
+    error = std::string("cannot open the redirections: ") + std::strerror(errno);
+    if (stdin_fd >= 0) ::close(stdin_fd);
+    if (stdout_fd >= 0) ::close(stdout_fd);
+    return nullptr;
+  }
+
+  std::vector<std::string> argv = launch.argv;
+  std::vector<std::string> environment = launch.environment;
+  std::vector<char*> argv_pointers = Pointers(argv);
+  std::vector<char*> envp_pointers = Pointers(environment);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    BecomeProgram(slave, stdin_fd, stdout_fd, launch.directory.c_str(), argv_pointers.data(), envp_pointers.data());
+  }
+  if (stdin_fd >= 0) ::close(stdin_fd);
+  if (stdout_fd >= 0) ::close(stdout_fd);
+  if (pid < 0) {
+    error = std::string("fork: ") + std::strerror(errno);
+    return nullptr;
+  }
+  session->pid_ = pid;
+  return session;
+}
+
+PtySession::PtySession(int master, int slave, int rows, int columns)
+    : master_(master), slave_(slave), screen_(rows, columns) {
+  screen_.SetResponder(&PtySession::Respond, this);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGKILL);
+    int wait_status = 0;
+    ::waitpid(pid_, &wait_status, 0);
+  }
+  if (slave_ >= 0) ::close(slave_);
+  ::close(master_);
+}
+
+void PtySession::Respond(const char* bytes, std::size_t length, void* user) {
+  auto* session = static_cast<PtySession*>(user);
+  (void)!::write(session->master_, bytes, length);
+}
+
+bool PtySession::Pump(Milliseconds slice) {
+  if (status_ && drained_) return false;
+  pollfd poll_fd{master_, POLLIN, 0};
+  if (::poll(&poll_fd, 1, static_cast<int>(slice.count())) > 0) {
+    char buffer[4096];
+    ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      received_.append(buffer, static_cast<std::size_t>(got));
+      screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+  }
+  if (!status_) {
+    int wait_status = 0;
+    if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) NoteExit(wait_status);
+  }
+  return true;
+}
+
+void PtySession::NoteExit(int wait_status) {
+  ExitStatus status;
+  status.exited = WIFEXITED(wait_status);
+  status.code = status.exited ? WEXITSTATUS(wait_status) : -1;
+  status.signalled = WIFSIGNALED(wait_status);
+  status.signal = status.signalled ? WTERMSIG(wait_status) : 0;
+  status_ = status;
+  ::tcgetattr(slave_, &settings_after_);
+  // With the last slave closed, the master hands over what is left and then reports EIO.
+  ::close(slave_);
+  slave_ = -1;
+  Drain(Clock::now() + kDrainDeadline);
+}
+
+void PtySession::Drain(Clock::time_point until) {
+  while (Clock::now() < until) {
+    pollfd poll_fd{master_, POLLIN, 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(kSlice.count())) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      break;
+    }
+    received_.append(buffer, static_cast<std::size_t>(got));
+    screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+  drained_ = true;
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& condition, Milliseconds deadline) {
+  const Clock::time_point until = Clock::now() + deadline;
+  for (;;) {
+    if (condition()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= until) return false;
+    auto remaining = std::chrono::duration_cast<Milliseconds>(until - now) + Milliseconds{1};
+    if (!Pump(std::min(remaining, kSlice))) return condition();
+  }
+}
+
+bool PtySession::WaitForText(int row, std::string_view text, std::optional<int> column, Milliseconds deadline) {
+  return WaitFor(
+      [&] {
+        std::string line = screen_.Row(row);
+        if (!column) return line.find(text) != std::string::npos;
+        // Columns count cells; the row's UTF-8 is cut there cell by cell.
+        return screen_.Text(row, *column, screen_.Columns()).starts_with(text);
+      },
+      deadline);
+}
+
+bool PtySession::WaitForExit(Milliseconds deadline) {
+  return WaitFor([&] { return status_.has_value() && drained_; }, deadline);
+}
+
+void PtySession::SendKeys(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(master_, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void PtySession::Signal(int signal) {
+  if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
+std::vector<std::string> PtySession::TerminalLeftChanged() const {
+  std::vector<std::string> changed;
+  CompareSettings(settings_before_, settings_after_, changed);
+  for (std::string& mode : ModesLeftChanged(ScanModes(received_))) changed.push_back(std::move(mode));
+  CompareProperties(screen_.InitialProperties(), screen_.Properties(), changed);
+  if (!screen_.PenIsDefault()) changed.push_back("colours or text style left set (no ESC [ 0 m at the end)");
+  return changed;
+}
+
+}  // namespace dovoze::e2e

@@ -1,0 +1,96 @@
+#pragma once
+// A program run in a pseudo-terminal, its output fed into a terminal emulator. Waits are bounded
+// polls: each returns as soon as its condition holds, or false at its deadline.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/terminal_screen.h"
+
+namespace dovoze::e2e {
+
+using Milliseconds = std::chrono::milliseconds;
+inline constexpr Milliseconds kDefaultDeadline{5000};
+
+struct Launch {
+  std::vector<std::string> argv;         // argv[0] is the path of the program
+  std::vector<std::string> environment;  // "NAME=value", the whole environment
+  std::string directory;                 // the working directory
+  int rows = 25;
+  int columns = 80;
+  bool stdin_from_null = false;  // otherwise the terminal
+  std::string stdout_to_file;    // empty: the terminal
+};
+
+struct ExitStatus {
+  bool exited = false;  // by exit(); code is its status
+  int code = -1;
+  bool signalled = false;  // killed by a signal
+  int signal = 0;
+  std::string ToString() const;
+};
+
+class PtySession {
+ public:
+  // Null with error set when the pseudo-terminal or the process cannot be made.
+  static std::unique_ptr<PtySession> Start(const Launch& launch, std::string& error);
+  ~PtySession();  // a program still running is killed
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  const TerminalScreen& screen() const { return screen_; }
+
+  // Reads the terminal until condition holds. False at the deadline, or once the program has
+  // ended and all its output is in without the condition holding.
+  bool WaitFor(const std::function<bool()>& condition, Milliseconds deadline = kDefaultDeadline);
+  // text anywhere in the row (1-based), or at column when column is given.
+  bool WaitForText(int row, std::string_view text, std::optional<int> column = std::nullopt,
+                   Milliseconds deadline = kDefaultDeadline);
+  // Until the program has ended and its last byte is in; false at the deadline.
+  bool WaitForExit(Milliseconds deadline = kDefaultDeadline);
+
+  // Bytes typed at the terminal, as a terminal sends them ("\r" for Enter, "\x03" for Ctrl-C).
+  void SendKeys(std::string_view bytes);
+  void Signal(int signal);
+
+  bool Exited() const { return status_.has_value(); }
+  // Valid once WaitForExit returned true.
+  ExitStatus Status() const { return status_.value_or(ExitStatus{}); }
+  const std::string& Received() const { return received_; }
+  std::size_t BytesReceived() const { return received_.size(); }
+  pid_t Pid() const { return pid_; }
+
+  // The terminal's settings before the program started and after it ended.
+  const termios& SettingsBefore() const { return settings_before_; }
+  const termios& SettingsAfter() const { return settings_after_; }
+  // Every way in which the program left the terminal other than it found it; empty when all
+  // is given back. Valid once WaitForExit returned true.
+  std::vector<std::string> TerminalLeftChanged() const;
+
+ private:
+  PtySession(int master, int slave, int rows, int columns);
+  // Reads what is there within slice; notes the program's end. False when nothing more can come.
+  bool Pump(Milliseconds slice);
+  void NoteExit(int wait_status);
+  void Drain(std::chrono::steady_clock::time_point until);
+  static void Respond(const char* bytes, std::size_t length, void* user);
+
+  int master_;
+  int slave_;  // kept open so the settings can be read after the program is gone
+  pid_t pid_ = -1;
+  TerminalScreen screen_;
+  std::string received_;
+  std::optional<ExitStatus> status_;
+  bool drained_ = false;
+  termios settings_before_{};
+  termios settings_after_{};
+};
+
+}  // namespace dovoze::e2e
