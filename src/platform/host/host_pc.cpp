@@ -123,17 +123,20 @@ HostPc::~HostPc() {
 
 void HostPc::Enter() { DispatchSignals(); }
 
-void HostPc::DispatchSignals() {
+bool HostPc::DispatchSignals() {
   EndIfFatalSignalWaits();
-  for (int breaks = signals_->TakeBreaks(); breaks > 0; --breaks) {
+  int breaks = signals_->TakeBreaks();
+  for (int i = 0; i < breaks; ++i) {
     keys_.push_front(kBreakKey);
     vectors_[platform::vectors::kCtrlBreak]->Interrupt(0);
   }
-  if (signals_->TakeResize()) {
+  bool resized = signals_->TakeResize();
+  if (resized) {
     Terminal::Size size;
     if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
     renderer_->Resize(size.rows, size.columns);
   }
+  return breaks > 0 || resized;
 }
 
 // A fatal signal that came while a file was written ends the program once no file is left
@@ -178,8 +181,8 @@ void HostPc::ReadTerminal() {
 
 void HostPc::WaitForInput() {
   if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
-  DispatchSignals();
-  if (!keys_.empty()) return;
+  // A signal since the last frame may want a new one first.
+  if (DispatchSignals() || !keys_.empty()) return;
   pollfd fds[2] = {{terminal_->fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
   int timeout = -1;  // nothing held: only a key or a signal ends the wait
   if (decoder_->Holding()) {

@@ -98,14 +98,15 @@ class HostPc final : public platform::Pc {
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
   // held back while a file was being written ends the program once it may.
   void Enter();
-  void DispatchSignals();
+  bool DispatchSignals();  // true when a break or a new terminal size was handled
   void EndIfFatalSignalWaits();
   // Sends what changed since the last frame.
   void Render();
   // Reads what the terminal has (without waiting) into the decoder; settles a held sequence
   // once the terminal has been quiet long enough.
   void ReadTerminal();
-  // Blocks until the terminal has input, a signal arrives, or a held sequence times out.
+  // Blocks until the terminal has input, a signal arrives, or a held sequence times out; at
+  // once when a signal came since the caller's last frame.
   void WaitForInput();
   void NoteFailure(const std::string& what, int error_number);
   void RestoreTerminal();

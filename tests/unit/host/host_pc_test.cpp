@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -76,10 +77,10 @@ class Child {
     if (report_ >= 0) close(report_);
   }
 
-  // Reads what the terminal shows until it holds text or 5 s have passed.
-  bool ReadUntil(const std::string& text) {
+  // Reads what the terminal shows until it holds text (from byte from on) or 5 s have passed.
+  bool ReadUntil(const std::string& text, std::size_t from = 0) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Pump(50);
     }
@@ -279,6 +280,43 @@ TEST(HostPc, KeysTypedInTheTerminal) {
   child.Type("\x1B");
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(child.Report(), "ready\n7300\n1E61\n0082\n0E08\n011B\n");
+}
+
+TEST(HostPc, ANewTerminalSizeRepaintsEverythingAtTheNextFrame) {
+  Pty pty(25, 80);
+  Child child(pty, [](int) {
+    return WithHost([](HostPc& pc) {
+      pc.TextBuffer(0xB800)[0] = {'R', 0x07};
+      pc.ReadKey();
+      return 0;
+    });
+  });
+  ASSERT_TRUE(child.ReadUntil("R"));
+  std::size_t first_frame_end = child.output().size();
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  ioctl(pty.master, TIOCSWINSZ, &size);  // the terminal sends SIGWINCH to the program
+  ASSERT_TRUE(child.ReadUntil("\x1B[2J", first_frame_end)) << child.output().substr(first_frame_end);
+  EXPECT_TRUE(child.ReadUntil("R", first_frame_end));
+  child.Type("x");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(HostPc, OffAConsoleEachToneIsOneTerminalBell) {
+  Pty pty(25, 80);
+  Child child(pty, [](int) {
+    return WithHost([](HostPc& pc) {
+      pc.SpeakerOn(1193);
+      pc.SpeakerOff();
+      pc.SpeakerOn(2386);
+      pc.SpeakerOff();
+      pc.Bell();
+      return 0;
+    });
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(std::count(child.output().begin(), child.output().end(), '\a'), 3);
 }
 
 // A handler that counts its calls.
