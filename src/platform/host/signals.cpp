@@ -91,6 +91,7 @@ void SignalWatch::EndBySignal(int signal_number) const {
 #ifdef __linux__
   if (emergency_.speaker) ::ioctl(emergency_.tty_fd, KIOCSOUND, 0);
 #endif
+  ::tcflush(emergency_.tty_fd, TCIFLUSH);  // what was typed is not the shell's
   ::tcsetattr(emergency_.tty_fd, TCSANOW, &emergency_.modes);
   std::string_view rest = emergency_.restore;
   while (!rest.empty()) {

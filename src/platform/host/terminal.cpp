@@ -51,7 +51,8 @@ int Terminal::EnterRawMode() {
 
 int Terminal::RestoreModes() {
   if (!raw_) return 0;
-  if (::tcsetattr(fd_, TCSADRAIN, &saved_) != 0) return errno;
+  // After our output, and dropping what was typed and not read: it never reaches the shell.
+  if (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0) return errno;
   raw_ = false;
   return 0;
 }

@@ -38,6 +38,7 @@ class Terminal {
   // Raw input: no echo, no line editing, no flow control, reads that never wait; Ctrl-C and
   // Ctrl-\ stay signals, the suspend character is disabled, and a signal flushes nothing.
   int EnterRawMode();
+  // Gives back the modes found, once the output is out; input not read is dropped.
   int RestoreModes();
   int GetSize(Size& size) const;
   // Writes all of bytes, over short writes and interrupted calls.

@@ -371,6 +371,38 @@ TEST(HostPc, FatalSignalEndsWithItsStatusAndRestoresTheTerminal) {
   }
 }
 
+int InputWaiting(int fd) {
+  int count = 0;
+  ioctl(fd, FIONREAD, &count);
+  return count;
+}
+
+TEST(HostPc, WhatWasTypedAndNotReadNeverReachesTheShell) {
+  for (bool by_signal : {false, true}) {
+    Pty pty(25, 80);
+    Child child(pty, [by_signal](int) {
+      int tty = open("/dev/tty", O_RDONLY | O_CLOEXEC);
+      return WithHost([&](HostPc& pc) {
+        pc.TextBuffer(0xB800)[0] = {'K', 0x07};
+        for (int i = 0; i < 250 && InputWaiting(tty) < 3; ++i) pc.Delay(20);
+        if (by_signal) raise(SIGTERM);
+        try {
+          pc.Halt(InputWaiting(tty) >= 3 ? 0 : 1);
+        } catch (const platform::ProgramEnded& end) {
+          return int(end.exit_code);
+        }
+        return 99;
+      });
+    });
+    ASSERT_TRUE(child.ReadUntil("K"));
+    child.Type("abc");
+    EXPECT_EQ(child.Wait(), by_signal ? 128 + SIGTERM : 0);
+    int slave = pty.OpenSlave();
+    EXPECT_EQ(InputWaiting(slave), 0) << by_signal;
+    close(slave);
+  }
+}
+
 TEST(HostPc, AFatalSignalWaitsUntilTheFileBeingWrittenIsClosed) {
   char path[] = "/tmp/dovoze_host_XXXXXX";
   int fd = mkstemp(path);
