@@ -61,6 +61,7 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   launch.stdin_from_null = options.stdin_from_null;
   if (options.stdout_to_file) launch.stdout_to_file = StdoutFile().string();
   std::string error;
+  fields_opened_ = 0;
   session_ = PtySession::Start(launch, error);
   if (!session_) {
     ADD_FAILURE() << "cannot start dovoze: " << error;
@@ -83,6 +84,21 @@ std::string DovozeRun::ShowSample(const fs::path& path, bool* usable) {
   CommandResult result = RunCommand({MAKE_SAMPLE_BINARY, "--show", path.string()}, {}, root_.string(), false);
   if (usable) *usable = result.status.exited && result.status.code == 0;
   return result.out;
+}
+
+void DovozeRun::Answer(int row, std::string_view keys) {
+  const CursorPosition field{row, kFieldColumn};
+  bool opened = run().WaitFor([&] {
+    return screen().CursorShows() > fields_opened_ && screen().Properties().cursor_visible &&
+           screen().Cursor() == field;
+  });
+  ASSERT_TRUE(opened) << "no field opened at row " << row << "\n" << Diagnostics();
+  fields_opened_ = screen().CursorShows();
+  run().SendKeys(keys);
+}
+
+void DovozeRun::WaitForCursorHidden() {
+  ASSERT_TRUE(run().WaitFor([&] { return !screen().Properties().cursor_visible; })) << Diagnostics();
 }
 
 void DovozeRun::ExpectExit() {

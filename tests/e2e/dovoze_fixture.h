@@ -48,6 +48,12 @@ class DovozeRun : public ::testing::Test {
   std::filesystem::path WorkDirectory() const { return root_ / "work"; }
   std::filesystem::path StdoutFile() const { return root_ / "stdout.txt"; }
 
+  // Waits for the next opening of the field of the question on row (the cursor shown at the
+  // field's column), then types keys. Fails the test when the field does not open.
+  void Answer(int row, std::string_view keys);
+  // Waits until the cursor is hidden, as it is during the beep before a question.
+  void WaitForCursorHidden();
+
   // Waits for the program's end; fails the test with the screen when it does not come.
   void ExpectExit();
   // On failure: the screen, the status and the byte count.
@@ -56,7 +62,11 @@ class DovozeRun : public ::testing::Test {
  private:
   std::filesystem::path root_;
   std::unique_ptr<PtySession> session_;
+  int fields_opened_ = 0;
 };
+
+// The column at which every field of the dialogue starts.
+inline constexpr int kFieldColumn = 50;
 
 std::string ReadWholeFile(const std::filesystem::path& path);
 

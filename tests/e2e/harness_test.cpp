@@ -69,6 +69,14 @@ TEST(Harness, WaitsForTextAndGetsTheKeysTyped) {
   ASSERT_TRUE(session->WaitForExit());
 }
 
+TEST(Harness, SeesTypedBytesThatNobodyRead) {
+  auto session = Shell("stty raw -echo; printf 'ready'; dd bs=1 count=1 2>/dev/null >/dev/null");
+  ASSERT_TRUE(session->WaitForText(1, "ready", 1));
+  session->SendKeys("abc");
+  ASSERT_TRUE(session->WaitForExit());
+  EXPECT_EQ(session->InputLeftAtExit(), 2);
+}
+
 TEST(Harness, AWaitEndsWhenTheProgramEndsWithoutTheText) {
   auto session = Shell("printf 'something else'");
   auto started = std::chrono::steady_clock::now();

@@ -198,6 +198,7 @@ void PtySession::NoteExit(int wait_status) {
   status.signal = status.signalled ? WTERMSIG(wait_status) : 0;
   status_ = status;
   ::tcgetattr(slave_, &settings_after_);
+  ::ioctl(slave_, FIONREAD, &input_left_);
   // With the last slave closed, the master hands over what is left and then reports EIO.
   ::close(slave_);
   slave_ = -1;

@@ -70,6 +70,8 @@ class PtySession {
   // The terminal's settings before the program started and after it ended.
   const termios& SettingsBefore() const { return settings_before_; }
   const termios& SettingsAfter() const { return settings_after_; }
+  // Bytes typed but never read, left in the terminal for whatever reads it next (the shell).
+  int InputLeftAtExit() const { return input_left_; }
   // Every way in which the program left the terminal other than it found it; empty when all
   // is given back. Valid once WaitForExit returned true.
   std::vector<std::string> TerminalLeftChanged() const;
@@ -91,6 +93,7 @@ class PtySession {
   bool drained_ = false;
   termios settings_before_{};
   termios settings_after_{};
+  int input_left_ = 0;
 };
 
 }  // namespace dovoze::e2e

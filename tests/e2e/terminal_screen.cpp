@@ -149,9 +149,13 @@ bool TerminalScreen::PenIsDefault() const {
 }
 
 int TerminalScreen::OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
-  TerminalProperties& properties = static_cast<TerminalScreen*>(user)->properties_;
+  auto* self = static_cast<TerminalScreen*>(user);
+  TerminalProperties& properties = self->properties_;
   switch (prop) {
-    case VTERM_PROP_CURSORVISIBLE: properties.cursor_visible = value->boolean; break;
+    case VTERM_PROP_CURSORVISIBLE:
+      if (value->boolean && !properties.cursor_visible) self->cursor_shows_++;
+      properties.cursor_visible = value->boolean;
+      break;
     case VTERM_PROP_CURSORBLINK: properties.cursor_blink = value->boolean; break;
     case VTERM_PROP_CURSORSHAPE: properties.cursor_shape = value->number; break;
     case VTERM_PROP_ALTSCREEN: properties.alternate_screen = value->boolean; break;

@@ -66,6 +66,8 @@ class TerminalScreen {
   // Whether the pen that the next character would get is the terminal's default one.
   bool PenIsDefault() const;
   int Bells() const { return bells_; }
+  // How often the cursor went from hidden to shown: one more each time a field opens.
+  int CursorShows() const { return cursor_shows_; }
 
  private:
   static int OnSetTermProp(VTermProp prop, VTermValue* value, void* user);
@@ -81,6 +83,7 @@ class TerminalScreen {
   TerminalProperties properties_;
   TerminalProperties initial_properties_;
   int bells_ = 0;
+  int cursor_shows_ = 0;
 };
 
 // PC colour number of an ANSI colour 0 to 15 (ANSI 4 blue is PC 1, ANSI 6 cyan is PC 3).

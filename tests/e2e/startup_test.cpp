@@ -1,0 +1,265 @@
+// Start-up, header and exit of the real binary in a terminal, with no VOV.EXE anywhere: the
+// header, the final line, the cursor, the exit codes, Ctrl-C, signals and the terminal's modes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <iostream>
+#include <string>
+
+#include "e2e/dovoze_fixture.h"
+
+namespace dovoze::e2e {
+namespace {
+
+constexpr int kCyan = 0x03;
+constexpr int kLightCyan = 0x0B;
+constexpr int kLightGrey = 0x07;
+
+constexpr std::u32string_view kTitle = U"DOVOZE  V 8.01  Orvel Datestamp  Installation program     ";
+constexpr std::u32string_view kRising = U"░░░▒▒▒▓▓▓";
+constexpr std::u32string_view kFalling = U"▓▓▓▒▒▒░░░";
+constexpr std::string_view kNotFound = "VOV.EXE not found on DOS path";
+
+struct CellRun {
+  int row;
+  int column;
+  std::u32string text;
+  int attr;
+};
+
+std::u32string Repeated(char32_t c, int count) { return std::u32string(static_cast<std::size_t>(count), c); }
+
+// The header as a user sees it: frame, shadings and title; the attribution line is checked apart.
+std::vector<CellRun> HeaderRuns() {
+  return {
+      {1, 1, U"╒" + Repeated(U'═', 78) + U"╕", kCyan},
+      {2, 1, U"│", kCyan},
+      {2, 80, U"│", kCyan},
+      {3, 1, U"│", kCyan},
+      {3, 80, U"│", kCyan},
+      {4, 1, U"╘" + Repeated(U'═', 78) + U"╛", kCyan},
+      {2, 2, std::u32string(kRising), kCyan},
+      {3, 2, std::u32string(kRising), kCyan},
+      {2, 11, U" ", kCyan},
+      {2, 12, std::u32string(kTitle), kLightCyan},
+      {2, 70, U" ", kCyan},
+      {3, 11, U" ", kCyan},
+      {3, 70, U" ", kCyan},
+      {2, 71, std::u32string(kFalling), kCyan},
+      {3, 71, std::u32string(kFalling), kCyan},
+  };
+}
+
+bool IsBlank(char32_t c) { return c == U' '; }
+
+// Each cell's character and attribute; a blank cell shows only its background.
+void ExpectRun(const TerminalScreen& screen, const CellRun& cells) {
+  for (std::size_t i = 0; i < cells.text.size(); ++i) {
+    int column = cells.column + static_cast<int>(i);
+    char32_t want = cells.text[i];
+    EXPECT_EQ(screen.Char(cells.row, column), want) << screen.Describe(cells.row, column);
+    int attr = screen.Attr(cells.row, column);
+    if (IsBlank(want)) {
+      EXPECT_EQ(attr & 0xF0, cells.attr & 0xF0) << "background of " << screen.Describe(cells.row, column);
+    } else {
+      EXPECT_EQ(attr, cells.attr) << screen.Describe(cells.row, column);
+    }
+    EXPECT_FALSE(screen.HasTextStyle(cells.row, column)) << screen.Describe(cells.row, column);
+  }
+}
+
+bool HeaderDrawn(const TerminalScreen& screen) {
+  return screen.Char(4, 80) == U'╛' && screen.Char(3, 79) == U'░' && screen.Char(2, 12) == U'D' &&
+         screen.Char(3, 12) != U' ';
+}
+
+class Startup : public DovozeRun {
+ protected:
+  // The header appears when the program first waits: in the beep before the final line.
+  void WaitForHeader() {
+    ASSERT_TRUE(run().WaitFor([&] { return HeaderDrawn(screen()); })) << "no header\n" << Diagnostics();
+  }
+
+  void ExpectTerminalGivenBack() {
+    std::vector<std::string> changed = run().TerminalLeftChanged();
+    EXPECT_EQ(changed, std::vector<std::string>{}) << Diagnostics();
+  }
+
+  void ExpectNotFoundEnd() {
+    EXPECT_EQ(screen().Text(23, 1, 80), std::string(kNotFound) + std::string(80 - kNotFound.size(), ' ')) << Diagnostics();
+    for (int column = 1; column <= static_cast<int>(kNotFound.size()); ++column) {
+      if (!IsBlank(screen().Char(23, column))) {
+        EXPECT_EQ(screen().Attr(23, column), kLightGrey) << screen().Describe(23, column);
+      }
+    }
+  }
+};
+
+TEST_F(Startup, DrawsTheHeaderCellByCell) {
+  Start();
+  WaitForHeader();
+  for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
+
+  // The attribution line: 58 characters from column 12, in cyan.
+  EXPECT_FALSE(IsBlank(screen().Char(3, 12))) << screen().Dump();
+  EXPECT_FALSE(IsBlank(screen().Char(3, 69))) << screen().Dump();
+  for (int column = 12; column <= 69; ++column) {
+    if (!IsBlank(screen().Char(3, column))) {
+      EXPECT_EQ(screen().Attr(3, column), kCyan) << screen().Describe(3, column);
+    }
+  }
+  for (int row = 5; row <= 25; ++row) EXPECT_EQ(screen().Row(row), std::string(80, ' ')) << "row " << row;
+  ExpectExit();
+}
+
+TEST_F(Startup, WithoutVovExeEndsWithTheNotFoundLineAndExitCodeZero) {
+  Start();
+  ExpectExit();
+  ExpectNotFoundEnd();
+  EXPECT_EQ(screen().Cursor(), (CursorPosition{24, 1})) << Diagnostics();
+  EXPECT_TRUE(run().Status().exited);
+  EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+  EXPECT_EQ(screen().Bells(), 1) << "one beep before the error message";
+  // The main screen: the header stays for the user to see.
+  for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(Startup, RedrawsOnlyWhatChangesAfterTheHeader) {
+  Start();
+  WaitForHeader();
+  const std::size_t header_bytes = run().BytesReceived();
+  ExpectExit();
+  const std::size_t rest_bytes = run().BytesReceived() - header_bytes;
+  std::cout << "[ bytes    ] header screen " << header_bytes << ", final line and way out " << rest_bytes << "\n";
+  RecordProperty("header_screen_bytes", static_cast<int>(header_bytes));
+  RecordProperty("final_frame_bytes", static_cast<int>(rest_bytes));
+  // The final line and the cursor, not the screen again.
+  EXPECT_LT(rest_bytes * 4, header_bytes) << Diagnostics();
+}
+
+TEST_F(Startup, CtrlCDuringTheBeepShowsCaretCAndExitCode255) {
+  Start();
+  WaitForHeader();
+  run().SendKeys("\x03");
+  ExpectExit();
+  ExpectNotFoundEnd();
+  EXPECT_EQ(screen().Text(24, 1, 3), "^C ") << Diagnostics();
+  EXPECT_TRUE(run().Status().exited);
+  EXPECT_EQ(run().Status().code, 255) << Diagnostics();
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(Startup, KeysTypedDuringTheRunNeitherEchoNorReachTheShell) {
+  Start();
+  WaitForHeader();
+  run().SendKeys("xyz\r");
+  ExpectExit();
+  EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen().Row(row).find("xyz"), std::string::npos) << Diagnostics();
+  EXPECT_EQ(run().InputLeftAtExit(), 0) << "typed bytes left for the shell";
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(Startup, RedirectedStreamsStillDrawOnTheTerminal) {
+  RunOptions options;
+  options.stdin_from_null = true;
+  options.stdout_to_file = true;
+  Start(options);
+  ExpectExit();
+  for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
+  ExpectNotFoundEnd();
+  EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+  EXPECT_EQ(ReadWholeFile(StdoutFile()), "") << "the standard output belongs on the screen";
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(Startup, WithoutATerminalWritesOneLineToStandardErrorAndExitsWithOne) {
+  CommandResult result = RunCommand({Binary().string()}, Environment({}), WorkDirectory().string(), true);
+  ASSERT_TRUE(result.finished) << "dovoze did not end without a terminal";
+  EXPECT_TRUE(result.status.exited) << result.status.ToString();
+  EXPECT_EQ(result.status.code, 1);
+  EXPECT_EQ(result.out, "");
+  ASSERT_FALSE(result.err.empty());
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line: " << result.err;
+}
+
+struct FatalSignal {
+  int signal;
+  const char* name;
+};
+
+class FatalSignals : public Startup, public ::testing::WithParamInterface<FatalSignal> {};
+
+TEST_P(FatalSignals, EndAtOnceWithStatus128PlusTheSignal) {
+  Start();
+  WaitForHeader();
+  run().Signal(GetParam().signal);
+  ExpectExit();
+  EXPECT_TRUE(run().Status().exited) << run().Status().ToString();
+  EXPECT_EQ(run().Status().code, 128 + GetParam().signal);
+  EXPECT_EQ(screen().Row(23), std::string(80, ' ')) << "wrote on after the signal\n" << Diagnostics();
+  ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, FatalSignals,
+                         ::testing::Values(FatalSignal{SIGTERM, "SIGTERM"}, FatalSignal{SIGHUP, "SIGHUP"},
+                                           FatalSignal{SIGQUIT, "SIGQUIT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+class TerminalSizes : public Startup, public ::testing::WithParamInterface<TerminalSize> {};
+
+// The screen is 80 columns wide and as tall as the terminal; the rows of the layout stay.
+TEST_P(TerminalSizes, KeepTheHeaderAndTheFinalLineInTheirRows) {
+  RunOptions options;
+  options.rows = GetParam().rows;
+  options.columns = GetParam().columns;
+  Start(options);
+  ExpectExit();
+  for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
+  ExpectNotFoundEnd();
+  EXPECT_EQ(screen().Cursor(), (CursorPosition{24, 1})) << Diagnostics();
+  EXPECT_EQ(run().Status().code, 0);
+  ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, TerminalSizes,
+                         ::testing::Values(TerminalSize{30, 80}, TerminalSize{50, 132}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
+                         });
+
+TEST_F(Startup, ASmallTerminalShowsWhatFits) {
+  RunOptions options;
+  options.rows = 20;
+  options.columns = 60;
+  Start(options);
+  ExpectExit();
+  EXPECT_EQ(screen().Char(1, 1), U'╒') << Diagnostics();
+  EXPECT_EQ(screen().Text(2, 12, 10), "DOVOZE  V ") << Diagnostics();
+  EXPECT_EQ(run().Status().code, 0);
+  ExpectTerminalGivenBack();
+}
+
+TEST_F(Startup, OutsideAUtf8LocaleDrawsInAscii) {
+  RunOptions options;
+  options.lang = "C";
+  Start(options);
+  ExpectExit();
+  for (int row = 1; row <= 4; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_LT(screen().Char(row, column), U'\x80') << screen().Describe(row, column);
+    }
+  }
+  EXPECT_EQ(screen().Text(2, 12, 58), "DOVOZE  V 8.01  Orvel Datestamp  Installation program     ");
+  ExpectNotFoundEnd();
+  ExpectTerminalGivenBack();
+}
+
+}  // namespace
+}  // namespace dovoze::e2e
