@@ -387,6 +387,7 @@ void HostPc::SetShiftFlags(uint8_t flags) {
 
 void HostPc::SpeakerOn(uint16_t divisor) {
   Enter();
+  Render();
   if (!tone_->speaker()) {
     Bell();
     return;
@@ -418,6 +419,7 @@ void HostPc::Delay(uint16_t milliseconds) {
 
 void HostPc::Bell() {
   Enter();
+  Render();  // the bell goes with what the program shows at that moment
   if (int e = terminal_->WriteAll("\a"); e != 0) NoteFailure("cannot write to the terminal", e);
 }
 

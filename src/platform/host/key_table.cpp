@@ -3,29 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "platform/us_keyboard.h"
+
 namespace dovoze::host {
 namespace {
 
 // ---- Single bytes -------------------------------------------------------------------------
-
-// The US keyboard: each key's scan code with its character unshifted and shifted.
-struct ScanRow {
-  uint8_t scan;
-  char plain;
-  char shifted;
-};
-constexpr ScanRow kScanRows[] = {
-    {0x02, '1', '!'},  {0x03, '2', '@'}, {0x04, '3', '#'},  {0x05, '4', '$'},  {0x06, '5', '%'},
-    {0x07, '6', '^'},  {0x08, '7', '&'}, {0x09, '8', '*'},  {0x0A, '9', '('},  {0x0B, '0', ')'},
-    {0x0C, '-', '_'},  {0x0D, '=', '+'}, {0x10, 'q', 'Q'},  {0x11, 'w', 'W'},  {0x12, 'e', 'E'},
-    {0x13, 'r', 'R'},  {0x14, 't', 'T'}, {0x15, 'y', 'Y'},  {0x16, 'u', 'U'},  {0x17, 'i', 'I'},
-    {0x18, 'o', 'O'},  {0x19, 'p', 'P'}, {0x1A, '[', '{'},  {0x1B, ']', '}'},  {0x1E, 'a', 'A'},
-    {0x1F, 's', 'S'},  {0x20, 'd', 'D'}, {0x21, 'f', 'F'},  {0x22, 'g', 'G'},  {0x23, 'h', 'H'},
-    {0x24, 'j', 'J'},  {0x25, 'k', 'K'}, {0x26, 'l', 'L'},  {0x27, ';', ':'},  {0x28, '\'', '"'},
-    {0x29, '`', '~'},  {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'},  {0x2E, 'c', 'C'},
-    {0x2F, 'v', 'V'},  {0x30, 'b', 'B'}, {0x31, 'n', 'N'},  {0x32, 'm', 'M'},  {0x33, ',', '<'},
-    {0x34, '.', '>'},  {0x35, '/', '?'}, {0x39, ' ', ' '},
-};
 
 // Control bytes whose key is not Ctrl with a letter.
 struct ByteKey {
@@ -46,12 +29,6 @@ constexpr ByteKey kControlKeys[] = {
     {0x7F, 0x0E08},  // DEL: Backspace
 };
 
-std::optional<uint8_t> ScanOf(char c) {
-  for (const ScanRow& row : kScanRows) {
-    if (row.plain == c || row.shifted == c) return row.scan;
-  }
-  return std::nullopt;
-}
 
 // ---- Escape sequences -------------------------------------------------------------------
 
@@ -222,10 +199,10 @@ std::optional<uint16_t> KeyOfByte(uint8_t byte) {
     if (row.byte == byte) return row.key;
   }
   if (byte >= 0x01 && byte <= 0x1A) {  // Ctrl with a letter: the letter's scan code
-    return static_cast<uint16_t>(*ScanOf(static_cast<char>('a' + byte - 1)) << 8 | byte);
+    return static_cast<uint16_t>(*platform::UsScanCode(static_cast<char>('a' + byte - 1)) << 8 | byte);
   }
   if (byte >= 0x20 && byte < 0x7F) {
-    return static_cast<uint16_t>(*ScanOf(static_cast<char>(byte)) << 8 | byte);
+    return static_cast<uint16_t>(*platform::UsScanCode(static_cast<char>(byte)) << 8 | byte);
   }
   return std::nullopt;
 }
