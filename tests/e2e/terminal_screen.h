@@ -2,6 +2,7 @@
 // A terminal emulator (libvterm) fed with what the program under test writes, read back as
 // cells in PC terms: rows and columns from 1, text attributes as PC attribute bytes.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ struct CursorPosition {
   int column;  // from 1
   bool operator==(const CursorPosition&) const = default;
 };
+
+// For failure messages.
+inline void PrintTo(const CursorPosition& position, std::ostream* out) {
+  *out << "row " << position.row << " column " << position.column;
+}
 
 // The terminal properties that a program may change and must give back.
 struct TerminalProperties {
