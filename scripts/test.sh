@@ -19,3 +19,12 @@ echo "== plain build"
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDOVOZE_SANITIZE=ON
+
+# ---- Fuzz targets (libFuzzer needs clang): each for a short, fixed time ----
+echo "== fuzz targets"
+ensure_packages clang libclang-rt-14-dev
+if command -v clang++ >/dev/null; then
+  bash fuzz/run.sh 10
+else
+  echo "clang++ is missing: the fuzz targets did not run"
+fi
