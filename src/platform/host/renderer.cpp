@@ -6,6 +6,7 @@
 //   ESC [ <n> C          cursor n columns right (ESC [ C for one)
 //   ESC [ <n> D          cursor n columns left (ESC [ D for one)
 //   CR                   cursor to column 1 of its row
+//   BS                   cursor one column left (never from column 1)
 //   ESC [ 0 ; <f> ; <b> m  attributes reset, then foreground and background colour
 //   ESC [ <f> m, ESC [ <b> m, ESC [ <f> ; <b> m   only the colours that change
 //        f: 30-37 (PC colours 0-7), 90-97 (8-15); b: 40-47 (0-7), 100-107 (8-15)
@@ -143,13 +144,16 @@ void Renderer::Paint(int row, int column, platform::Cell look, std::string& out)
   cursor_column_ = column + 1 < columns_ ? column + 1 : kUnknown;
 }
 
-// The shortest of: an absolute move, a move along the row, a carriage return, or writing the
-// few unchanged cells in between again when they need no colour change.
+// The shortest of: an absolute move, a move along the row, a carriage return, a backspace for
+// one column back, or writing the few unchanged cells in between again when they need no
+// colour change.
 void Renderer::MoveTo(int row, int column, std::string& out) {
   if (cursor_row_ == row && cursor_column_ == column) return;
   std::string best = CursorTo(row, column);
   if (cursor_row_ == row && cursor_column_ != kUnknown) {
-    std::string along = column == 0 ? std::string("\r") : CursorBy(column - cursor_column_);
+    std::string along = column == 0                    ? std::string("\r")
+                        : column == cursor_column_ - 1 ? std::string("\b")
+                                                       : CursorBy(column - cursor_column_);
     if (along.size() < best.size()) best = along;
     int gap = column - cursor_column_;
     if (gap > 0 && gap <= kMaxRewrite) {
