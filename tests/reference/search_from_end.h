@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace dovoze::reference {
@@ -14,10 +15,10 @@ inline constexpr int64_t kChunk = 4096;
 // The lowest i with the m pattern bytes at buffer[i], or -1 (also for m = 0 and n < m).
 inline int64_t FirstMatch(std::span<const uint8_t> buffer, std::span<const uint8_t> pattern) {
   if (pattern.empty() || buffer.size() < pattern.size()) return -1;
-  for (std::size_t i = 0; i + pattern.size() <= buffer.size(); ++i) {
-    if (std::equal(pattern.begin(), pattern.end(), buffer.begin() + static_cast<std::ptrdiff_t>(i))) {
-      return static_cast<int64_t>(i);
-    }
+  const uint8_t* const bytes = buffer.data();
+  const std::size_t n = buffer.size(), m = pattern.size();
+  for (std::size_t i = 0; i + m <= n; ++i) {
+    if (bytes[i] == pattern[0] && std::memcmp(bytes + i, pattern.data(), m) == 0) return static_cast<int64_t>(i);
   }
   return -1;
 }
