@@ -1,0 +1,90 @@
+#pragma once
+// A PC that is only the host's DOS: every DOS call goes to HostDos, as HostPc forwards it, and
+// the rest of the machine is absent. It lets the file services run on real files without a
+// terminal.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_dos.h"
+#include "platform/pc.h"
+
+namespace dovoze::bench {
+
+class HostFilePc final : public platform::Pc {
+ public:
+  HostFilePc()
+      : dos_(std::make_unique<host::HostDos>(
+            [this](uint8_t code) { return vectors_[platform::vectors::kCriticalError]->Interrupt(code); },
+            std::vector<std::string>{}, std::string("/nonexistent/dovoze"))) {
+    for (platform::Vector& vector : vectors_) vector = &fail_;
+  }
+
+  host::HostDos& Dos() { return *dos_; }
+
+  platform::DosVersionNumber DosVersion() override { return dos_->DosVersion(); }
+  platform::Vector GetVector(uint8_t number) override { return vectors_[number]; }
+  void SetVector(uint8_t number, platform::Vector handler) override {
+    vectors_[number] = handler != nullptr ? handler : &fail_;
+  }
+  platform::DosResult Open(std::string_view path, uint8_t access) override { return dos_->Open(path, access); }
+  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override {
+    return dos_->Read(handle, buffer, count);
+  }
+  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) override {
+    return dos_->Write(handle, buffer, count);
+  }
+  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) override {
+    return dos_->Seek(handle, offset, origin);
+  }
+  platform::DosResult Close(uint16_t handle) override { return dos_->Close(handle); }
+  platform::DosResult GetStamp(uint16_t handle) override { return dos_->GetStamp(handle); }
+  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp) override { return dos_->SetStamp(handle, stamp); }
+  platform::DosDate Today() override { return dos_->Today(); }
+  std::span<const uint8_t> EnvironmentBlock() override { return dos_->EnvironmentBlock(); }
+  void* Allocate(std::size_t size) override { return dos_->Allocate(size); }
+  void Release(void* block, std::size_t size) override { dos_->Release(block, size); }
+
+  platform::VideoInfo Video() override { return {}; }
+  uint16_t MultitaskerBuffer(uint16_t segment) override { return segment; }
+  platform::Cell* TextBuffer(uint16_t) override { return nullptr; }
+  void WaitRetrace() override {}
+  uint16_t CursorPosition() override { return 0; }
+  void SetCursorPosition(uint16_t) override {}
+  uint16_t CursorShape() override { return 0x0607; }
+  void SetCursorShape(uint16_t) override {}
+  bool KeyWaiting() override { return false; }
+  uint16_t ReadKey() override { return 0; }
+  void FlushKeys() override {}
+  void Idle() override {}
+  uint8_t ShiftFlags() override { return 0; }
+  void SetShiftFlags(uint8_t) override {}
+  void SpeakerOn(uint16_t) override {}
+  void SpeakerOff() override {}
+  void Delay(uint16_t) override {}
+  void Bell() override {}
+  bool MouseReset() override { return false; }
+  void MouseShow() override {}
+  void MouseHide() override {}
+  void StandardOutput(std::span<const uint8_t>) override {}
+
+ protected:
+  void EndProgram(uint8_t exit_code) override {
+    dos_->CloseAll();
+    throw platform::ProgramEnded{exit_code};
+  }
+
+ private:
+  // DOS's own answer to a critical error, and a harmless handler for every other vector.
+  class FailHandler final : public platform::InterruptHandler {
+   public:
+    uint8_t Interrupt(uint8_t) override { return static_cast<uint8_t>(platform::CriticalAction::Fail); }
+  };
+
+  FailHandler fail_;
+  std::array<platform::Vector, 256> vectors_{};
+  std::unique_ptr<host::HostDos> dos_;
+};
+
+}  // namespace dovoze::bench
