@@ -60,6 +60,8 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   launch.columns = options.columns;
   launch.stdin_from_null = options.stdin_from_null;
   if (options.stdout_to_file) launch.stdout_to_file = StdoutFile().string();
+  launch.mount_namespace = options.mount_namespace;
+  launch.file_size_limit = options.file_size_limit;
   std::string error;
   fields_opened_ = 0;
   session_ = PtySession::Start(launch, error);

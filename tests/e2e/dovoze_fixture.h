@@ -21,6 +21,8 @@ struct RunOptions {
   bool stdout_to_file = false;  // into StdoutFile()
   std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones
   std::string lang = "C.UTF-8";
+  std::string mount_namespace;             // as Launch::mount_namespace
+  rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
 };
 
 class DovozeRun : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -32,24 +33,36 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void BecomeProgram(int slave, int stdin_fd, int stdout_fd, const char* directory, char** argv,
+[[noreturn]] void Fail(const char* what) {
+  const char* reason = std::strerror(errno);
+  (void)!::write(2, what, std::strlen(what));
+  (void)!::write(2, reason, std::strlen(reason));
+  ::_exit(127);
+}
+
+[[noreturn]] void BecomeProgram(int slave, int stdin_fd, int stdout_fd, const Launch& launch, char** argv,
                                 char** envp) {
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
   ::dup2(stdin_fd >= 0 ? stdin_fd : slave, 0);
   ::dup2(stdout_fd >= 0 ? stdout_fd : slave, 1);
   ::dup2(slave, 2);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) {
     ::signal(sig, SIG_DFL);
   }
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (::chdir(directory) == 0) ::execve(argv[0], argv, envp);
-  const char* reason = std::strerror(errno);
-  (void)!::write(2, "cannot start the program: ", 26);
-  (void)!::write(2, reason, std::strlen(reason));
-  ::_exit(127);
+  if (!launch.mount_namespace.empty()) {
+    int ns = ::open(launch.mount_namespace.c_str(), O_RDONLY | O_CLOEXEC);
+    if (ns < 0 || ::setns(ns, CLONE_NEWNS) != 0) Fail("cannot enter the mount namespace: ");
+  }
+  if (launch.file_size_limit != RLIM_INFINITY) {
+    rlimit limit{launch.file_size_limit, launch.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) Fail("cannot limit the file size: ");
+  }
+  if (::chdir(launch.directory.c_str()) == 0) ::execve(argv[0], argv, envp);
+  Fail("cannot start the program: ");
 }
 
 struct FlagName {
@@ -140,7 +153,7 @@ std::unique_ptr<PtySession> PtySession::Start(const Launch& launch, std::string&
   std::vector<char*> envp_pointers = Pointers(environment);
   pid_t pid = ::fork();
   if (pid == 0) {
-    BecomeProgram(slave, stdin_fd, stdout_fd, launch.directory.c_str(), argv_pointers.data(), envp_pointers.data());
+    BecomeProgram(slave, stdin_fd, stdout_fd, launch, argv_pointers.data(), envp_pointers.data());
   }
   if (stdin_fd >= 0) ::close(stdin_fd);
   if (stdout_fd >= 0) ::close(stdout_fd);
@@ -164,12 +177,12 @@ PtySession::~PtySession() {
     ::waitpid(pid_, &wait_status, 0);
   }
   if (slave_ >= 0) ::close(slave_);
-  ::close(master_);
+  if (master_ >= 0) ::close(master_);
 }
 
 void PtySession::Respond(const char* bytes, std::size_t length, void* user) {
   auto* session = static_cast<PtySession*>(user);
-  (void)!::write(session->master_, bytes, length);
+  if (session->master_ >= 0) (void)!::write(session->master_, bytes, length);
 }
 
 bool PtySession::Pump(Milliseconds slice) {
@@ -206,7 +219,7 @@ void PtySession::NoteExit(int wait_status) {
 }
 
 void PtySession::Drain(Clock::time_point until) {
-  while (Clock::now() < until) {
+  while (master_ >= 0 && Clock::now() < until) {
     pollfd poll_fd{master_, POLLIN, 0};
     if (::poll(&poll_fd, 1, static_cast<int>(kSlice.count())) <= 0) continue;
     char buffer[4096];
@@ -248,7 +261,7 @@ bool PtySession::WaitForExit(Milliseconds deadline) {
 }
 
 void PtySession::SendKeys(std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (master_ >= 0 && !bytes.empty()) {
     ssize_t put = ::write(master_, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
@@ -260,6 +273,12 @@ void PtySession::SendKeys(std::string_view bytes) {
 
 void PtySession::Signal(int signal) {
   if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
+void PtySession::HangUp() {
+  if (master_ < 0) return;
+  ::close(master_);
+  master_ = -1;
 }
 
 std::vector<std::string> PtySession::TerminalLeftChanged() const {

@@ -1,6 +1,7 @@
 #pragma once
 // A program run in a pseudo-terminal, its output fed into a terminal emulator. Waits are bounded
 // polls: each returns as soon as its condition holds, or false at its deadline.
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -27,6 +28,8 @@ struct Launch {
   int columns = 80;
   bool stdin_from_null = false;  // otherwise the terminal
   std::string stdout_to_file;    // empty: the terminal
+  std::string mount_namespace;   // a /proc/<pid>/ns/mnt to run in; empty: the test's own
+  rlim_t file_size_limit = RLIM_INFINITY;  // the program's RLIMIT_FSIZE
 };
 
 struct ExitStatus {
@@ -59,6 +62,9 @@ class PtySession {
   // Bytes typed at the terminal, as a terminal sends them ("\r" for Enter, "\x03" for Ctrl-C).
   void SendKeys(std::string_view bytes);
   void Signal(int signal);
+  // Closes the terminal's master side, as a closed terminal window does. Nothing more is read
+  // from it, and the settings after the end can no longer be read.
+  void HangUp();
 
   bool Exited() const { return status_.has_value(); }
   // Valid once WaitForExit returned true.

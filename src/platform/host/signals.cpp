@@ -15,7 +15,9 @@
 namespace dovoze::host {
 namespace {
 
-constexpr std::array<int, 5> kSignals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT};
+// SIGXFSZ is ignored: a write past the file-size limit then fails with EFBIG, which the host
+// reports as a full disk, instead of ending the program with the terminal left raw.
+constexpr std::array<int, 6> kSignals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
 
 // A signal handler reaches its watch only through a process-wide pointer; it is set for the
 // life of one watch and never holds more than that one.
@@ -46,7 +48,10 @@ std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std:
     for (int s : kSignals) sigaddset(&action.sa_mask, s);
     action.sa_flags = SA_RESTART;
     int s = kSignals[i];
-    action.sa_handler = s == SIGINT ? OnBreak : s == SIGWINCH ? OnResize : OnFatal;
+    action.sa_handler = s == SIGINT     ? OnBreak
+                        : s == SIGWINCH ? OnResize
+                        : s == SIGXFSZ  ? SIG_IGN
+                                        : OnFatal;
     if (::sigaction(s, &action, &watch->previous_->actions[i]) != 0) {
       error = std::string("cannot install a signal handler: ") + std::strerror(errno);
       for (std::size_t k = 0; k < i; ++k) ::sigaction(kSignals[k], &watch->previous_->actions[k], nullptr);

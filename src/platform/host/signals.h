@@ -3,7 +3,7 @@
 // terminal size: their handlers only count and write a byte to a pipe that the host's waits
 // watch. SIGTERM, SIGHUP and SIGQUIT end the program at once with status 128 + the signal
 // number, giving the terminal back its modes first, unless a file is being written: then the
-// end waits until the host says the file is closed.
+// end waits until the host says the file is closed. SIGXFSZ is ignored.
 #include <signal.h>
 #include <termios.h>
 
