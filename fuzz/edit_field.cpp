@@ -84,11 +84,6 @@ std::vector<uint16_t> Keys(FuzzInput& input) {
 // Linear cell indices, row by row, as WriteAt runs on into the next row.
 int Cell(int row, int column) { return (row - 1) * kColumns + column - 1; }
 
-struct Span {
-  int from = 0, count = 0;
-  bool Holds(int cell) const { return cell >= from && cell < from + count; }
-};
-
 class Bench {
  public:
   explicit Bench(FuzzInput& input);
@@ -100,9 +95,7 @@ class Bench {
   void CheckMessage();
   void CheckOutside(bool escaped_number) const;
   void CheckEnd();
-  const dovoze::platform::Cell& At(int cell) const {
-    return pc_.CellAt(static_cast<uint8_t>(cell / kColumns + 1), static_cast<uint8_t>(cell % kColumns + 1));
-  }
+  const dovoze::platform::Cell& At(int cell) const { return cells_[cell]; }
   bool Drawn(int cell, uint8_t ch, uint8_t attr) const {
     return cell >= kCells || (At(cell).ch == ch && At(cell).attr == attr);
   }
@@ -110,6 +103,7 @@ class Bench {
   dovoze::sim::SimPc pc_;
   dovoze::Screen screen_{pc_};
   dovoze::FieldEditor editor_{screen_};
+  const dovoze::platform::Cell* cells_ = pc_.TextBuffer(kColorSegment);
 
   Kind kind_ = Kind::Text;
   uint8_t trim_blanks_ = 0, ctrl_as_letter_ = 0;
@@ -207,11 +201,9 @@ Bench::Bench(FuzzInput& input) {
   pc_.SetShiftFlags(Bit(options, 12) ? 0x80 : 0);
 
   // A screen in which every cell differs from its neighbours.
-  dovoze::platform::Cell* cells_at = pc_.TextBuffer(kColorSegment);
-  for (int i = 0; i < kCells; ++i) {
-    cells_at[i] = {static_cast<uint8_t>(i * 31 + 7), static_cast<uint8_t>(i * 17 + 3)};
-  }
-  snapshot_.assign(cells_at, cells_at + kCells);
+  dovoze::platform::Cell* screen = pc_.TextBuffer(kColorSegment);
+  for (int i = 0; i < kCells; ++i) screen[i] = {static_cast<uint8_t>(i * 31 + 7), static_cast<uint8_t>(i * 17 + 3)};
+  snapshot_.assign(screen, screen + kCells);
   pc_.SetCursorPosition(static_cast<uint16_t>((cursor_row - 1) << 8 | (cursor_column - 1)));
   pc_.SetCursorShape(shape);
   screen_.SaveCursor(saved_position_, saved_shape_);
@@ -268,15 +260,19 @@ void Bench::CheckMessage() {
   CheckOutside(false);
 }
 
+// Everything the field may write lies in one stretch from the prompt's first cell: the prompt
+// and the shown cells, the message over them, the value written back after an escape.
 void Bench::CheckOutside(bool escaped_number) const {
-  const Span field{Cell(row_, column_), static_cast<int>(prompt_.size()) + v_};
-  const Span message{Cell(row_, column_), message_shown_ ? MessageWidth() : 0};
-  const int value_width = static_cast<int>(dovoze::DecimalText(initial_value_).size());
-  const Span value{Cell(row_, FieldColumn()), escaped_number ? std::max<int>(max_length_, value_width) : 0};
-  for (int i = 0; i < kCells; ++i) {
-    if (field.Holds(i) || message.Holds(i) || value.Holds(i)) continue;
-    Check(At(i) == snapshot_[i]);
+  int width = static_cast<int>(prompt_.size()) + v_;
+  if (message_shown_) width = std::max(width, MessageWidth());
+  if (escaped_number) {
+    const int value_width = static_cast<int>(dovoze::DecimalText(initial_value_).size());
+    width = std::max(width, static_cast<int>(prompt_.size()) + std::max<int>(max_length_, value_width));
   }
+  const int from = Cell(row_, column_);
+  const int to = std::min(kCells, from + width);
+  Check(std::equal(cells_, cells_ + from, snapshot_.begin()));
+  Check(std::equal(cells_ + to, cells_ + kCells, snapshot_.begin() + to));
 }
 
 void Bench::Run() {

@@ -2,8 +2,8 @@
 // Input, read from the front:
 //   mode byte: bit 0 clear: FindBytes; set: SearchFromEnd on a file of the virtual PC
 //   FindBytes: pattern length (byte, mod 33), alphabet (byte), pattern bytes, then the buffer
-//   SearchFromEnd: length byte (bit 7: a long pattern, its length a word mod 4095 + 1; else
-//     mod 20), file size (word), alphabet (byte), count of copies
+//   SearchFromEnd: length byte (bits 6 and 7 both set: a long pattern, its length a word mod
+//     4095 + 1, in a file of at most 16383 bytes; else mod 20), file size (word), alphabet (byte), count of copies
 //     of the pattern (byte, mod 5) with a position each (long, mod the room), the pattern
 //     bytes, then the filler, repeated to the size
 // The alphabet byte mod 5 maps every byte into 'a' and its k-1 successors (0: bytes as they
@@ -72,8 +72,10 @@ class CountingPc : public dovoze::sim::SimPc {
 
 void FuzzSearchFromEnd(FuzzInput& input) {
   const uint8_t length_byte = input.Byte();
-  const std::size_t l = (length_byte & 0x80) != 0 ? input.Word() % 4095 + 1 : (length_byte & 0x7F) % 20;
-  const std::size_t size = input.Word();
+  // A long pattern moves almost a chunk of overlap per chunk: its files are kept shorter.
+  const bool long_pattern = (length_byte & 0xC0) == 0xC0;
+  const std::size_t l = long_pattern ? input.Word() % 4095 + 1 : length_byte % 20;
+  const std::size_t size = input.Word() % (long_pattern ? 16384 : 65536);
   const uint8_t alphabet = input.Byte() % 5;
   const int copies = input.Byte() % 5;
   std::vector<std::size_t> at;

@@ -76,7 +76,7 @@ write("find_bytes", "near-matches", bytes([0, 5, 2]) + b"\x00\x00\x01\x00\x01" +
 write("find_bytes", "search-4100-at-2", bytes([1, 9]) + word(4100) + bytes([0, 1]) + long(2) + MARKER + b"x")
 write("find_bytes", "search-across-boundary", bytes([1, 9]) + word(10000) + bytes([0, 1]) + long(10000 - 4096 - 4) + MARKER + b"xy")
 write("find_bytes", "search-twice", bytes([1, 9]) + word(30000) + bytes([0, 2]) + long(100) + long(29000) + MARKER + b"x")
-write("find_bytes", "search-long-pattern", bytes([0x81]) + word(3000) + word(12000) + bytes([2, 2]) + long(5000) + long(9000))
+write("find_bytes", "search-long-pattern", bytes([0xC1]) + word(3000) + word(12000) + bytes([2, 2]) + long(5000) + long(9000))
 write("find_bytes", "search-empty-pattern", bytes([1, 0]) + word(9000) + bytes([0, 0]) + b"abc")
 
 # ---- find_on_path -------------------------------------------------------------------------
