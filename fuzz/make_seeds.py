@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of each fuzz target into fuzz/corpus/<target>/, in the input layouts
 that the targets' header comments describe. Run from anywhere; it replaces the seeds it writes."""
+import base64
 import os
 import struct
 
@@ -116,3 +117,8 @@ write("key_decoder", "utf8", bytes([E]) + "é░ü€".encode() + b"\xc3(" + b"\
 write("key_decoder", "unknown-sequences", bytes([E]) + b"\x1b[200~x\x1b[201~\x1b[?1;2c\x1bO5z")
 write("key_decoder", "overlong", bytes([E]) + b"\x1b[" + b"1;" * 30 + b"m" + b"a")
 write("key_decoder", "escape-byte-itself", bytes([0x1B]) + b"\x1b\x1b" + b"[A" + bytes([0x1B, 80]))
+
+# ---- inputs that once made a target fail, kept as regressions -------------------------------
+# A PATH= that is no string's start, then high bytes: the search for the PATH string once went on
+# running for minutes in a draft of the vector FindBytes.
+write("find_on_path", "regression-path-scan", base64.b64decode("AQAKKFBUQUg9CihQQVRIPf///////37//0g9NNL///////9+/1hYWFjS"))
