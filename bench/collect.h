@@ -13,6 +13,8 @@ namespace dovoze::bench {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: the report goes to a log that is read back.
+  CollectingReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -24,7 +24,7 @@ run() {
     echo "$name failed; its report is in $build/$name.log" >&2
     status=1
   fi
-  grep '^FIGURE|' "$build/$name.log" >>"$figures" || true
+  grep -o 'FIGURE|.*' "$build/$name.log" >>"$figures" || true
 }
 run find_bytes_bench "$build/bench/find_bytes_bench"
 run search_bench "$build/bench/search_bench"

@@ -219,6 +219,10 @@ bool MeasureWholeRun(const Sandbox& sandbox) {
                  session->screen().Dump().c_str());
     return false;
   }
+  if (run.bytes != session->BytesReceived()) {
+    std::fprintf(stderr, "counted %zu of the %zu bytes received\n", run.bytes, session->BytesReceived());
+    return false;
+  }
   Print(TrafficFigure("whole run, Enter five times", run));
   return true;
 }
