@@ -142,7 +142,8 @@ Figure TrafficFigure(const std::string& name, const Traffic& traffic) {
   Figure figure = RatioFigure(
       name, std::to_string(traffic.bytes) + " B",
       Format("≤ %.0f B", 1.25 * static_cast<double>(traffic.minimum)) + " (1.25 × minimum " +
-          std::to_string(traffic.minimum) + " B, " + std::to_string(traffic.changed_cells) + " cells)",
+          std::to_string(traffic.minimum) + " B, " + std::to_string(traffic.changed_cells) +
+          (traffic.changed_cells == 1 ? " cell)" : " cells)"),
       static_cast<double>(traffic.bytes), static_cast<double>(traffic.minimum), 1.25, true);
   return figure;
 }
