@@ -239,9 +239,8 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
 // What the write stores before byte 4096 is the marker, as it was.
 TEST_P(ShortWrites, AtTheFirstFieldEndWithTheWritingErrorAndLeaveTheFileAsItWas) { WriteCutShort(kPage - 9); }
 
-// The host stores the three fields before byte 4096 and then reports the failure, so the block is
-// left half written. Disabled until the host stores the block whole or not at all.
-TEST_P(ShortWrites, DISABLED_AtTheFourthFieldLeaveNoBlockHalfWritten) { WriteCutShort(kPage - 12); }
+// The cut falls inside the fields: the host stores nothing of the block rather than three fields.
+TEST_P(ShortWrites, AtTheFourthFieldLeaveNoBlockHalfWritten) { WriteCutShort(kPage - 12); }
 
 INSTANTIATE_TEST_SUITE_P(HostFaults, ShortWrites, ::testing::Values(Cut::FullDisk, Cut::SizeLimit),
                          ::testing::PrintToStringParamName());

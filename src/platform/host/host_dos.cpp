@@ -1,6 +1,7 @@
 #include "platform/host/host_dos.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,21 @@ struct HostDos::OpenFile {
 };
 
 namespace {
+
+// A block patched in place must never be left half written: room for the whole write is made
+// sure of before its first byte goes, so a full disk or the file-size limit stores nothing
+// instead of what fits. Where the file system cannot reserve room, the write is simply tried.
+bool RoomForWrite(int fd, uint16_t count) {
+  const off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return true;  // the write itself reports what is wrong
+  struct rlimit limit = {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<unsigned long long>(position) + count > limit.rlim_cur) {
+    return false;
+  }
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, position, count) == 0) return true;
+  return errno != ENOSPC && errno != EDQUOT;
+}
 
 constexpr uint16_t kFirstHandle = 5;  // 0 to 4 are DOS's standard devices
 constexpr uint16_t kLastHandle = 19;  // DOS's 20 handles per program
@@ -176,6 +192,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
     return {0, 0};
   }
 
+  if (!RoomForWrite(file->fd, count)) return {0, 0};
   uint32_t total = 0;
   while (total < count) {
     Outcome put = Run(

@@ -129,9 +129,9 @@ TEST(HostDosIo, WritePendingFromTheFirstByteWrittenToTheCloseAndCloseAllClosesEv
   EXPECT_EQ(OpenOrFail(*dos, dir / "a", kAccessRead), 5) << "every handle is free again";
 }
 
-// A file that may grow to 10 bytes: what does not fit is not stored, and the write says so
-// by its count, as a full DOS disk does.
-TEST(HostDosIo, AWriteBeyondTheRoomLeftComesUpShortWithoutAnError) {
+// A file that may grow to 10 bytes: a write that does not fit stores nothing, so a block is
+// never left half written, and says so by its count with no error, as a full DOS disk does.
+TEST(HostDosIo, AWriteBeyondTheRoomLeftStoresNothingAndComesUpShortWithoutAnError) {
   TempDir dir;
   WriteFile(dir / "f", "");
   std::optional<std::vector<long long>> result = InChild([&] {
@@ -149,13 +149,13 @@ TEST(HostDosIo, AWriteBeyondTheRoomLeftComesUpShortWithoutAnError) {
                                   second.value, pending,     closed.error};
   });
   ASSERT_TRUE(result);
-  EXPECT_EQ(*result, (std::vector<long long>{0, 10, 0, 0, 1, 0}));
-  EXPECT_EQ(ReadFile(dir / "f"), std::string(10, 'x'));
+  EXPECT_EQ(*result, (std::vector<long long>{0, 0, 0, 1, 1, 0}));
+  EXPECT_EQ(ReadFile(dir / "f"), "y");
 }
 
 // The same on a real full disk: a tiny file system of its own, in a mount namespace of the child
 // alone. Skipped where the machine allows no such namespace.
-TEST(HostDosIo, AWriteToAFullDiskComesUpShortWithoutAnError) {
+TEST(HostDosIo, AWriteToAFullDiskStoresNothingAndComesUpShortWithoutAnError) {
   TempDir dir;
   std::optional<std::vector<long long>> result = InChild([&]() -> std::vector<long long> {
     if (unshare(CLONE_NEWNS) != 0) {
@@ -184,11 +184,11 @@ TEST(HostDosIo, AWriteToAFullDiskComesUpShortWithoutAnError) {
   ASSERT_EQ(result->size(), 6u);
   const std::vector<long long>& r = *result;
   EXPECT_EQ(r[0], 0);
-  EXPECT_LT(r[1], 65535);
+  EXPECT_EQ(r[1], 0) << "nothing of a write that does not fit";
   EXPECT_EQ(r[2], 0);
-  EXPECT_EQ(r[3], 0);
+  EXPECT_EQ(r[3], 100) << "a write that fits goes whole";
   EXPECT_EQ(r[4], 0);
-  EXPECT_EQ(r[5], r[1]) << "the count is what the disk holds";
+  EXPECT_EQ(r[5], 100);
 }
 
 // Our own memory through /proc is a regular file whose page 0 is never mapped: reading or writing
