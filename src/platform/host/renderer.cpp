@@ -195,13 +195,14 @@ void Renderer::SetAttribute(platform::Cell look, std::string& out) {
   attribute_ = want;
 }
 
-// The terminal's cursor goes where the program's is (clamped to what the terminal shows), so
-// that whatever comes after the program starts there.
+// A shown cursor goes where the program's is (clamped to what the terminal shows), so that
+// whatever comes after the program starts there. A hidden one is not moved: nobody sees where
+// it stands, and the next frame that shows it places it.
 void Renderer::PlaceCursor(const ScreenView& view, std::string& out) {
+  if (view.cursor == CursorStyle::Hidden) return;
   int row = std::clamp(view.cursor_row, 0, std::min(view.rows, rows_) - 1);
   int column = std::clamp(view.cursor_column, 0, std::min(view.columns, columns_) - 1);
   MoveTo(row, column, out);
-  if (view.cursor == CursorStyle::Hidden) return;
   if (options_.cursor_styles && cursor_style_ != static_cast<int>(view.cursor)) {
     out += StyleSequence(view.cursor);
     cursor_style_ = static_cast<int>(view.cursor);

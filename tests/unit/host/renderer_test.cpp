@@ -308,10 +308,15 @@ TEST(Renderer, CursorShownHiddenAndStyled) {
     EXPECT_EQ(emulator.cursor_visible(), step.visible);
     if (step.visible) {
       EXPECT_EQ(emulator.cursor_shape(), step.shape);
+      EXPECT_EQ(emulator.Cursor().row, 7);
+      EXPECT_EQ(emulator.Cursor().col, 30);
     }
-    EXPECT_EQ(emulator.Cursor().row, 7);
-    EXPECT_EQ(emulator.Cursor().col, 30);
   }
+  // A hidden cursor is not moved: nobody sees it, and showing it again places it.
+  EXPECT_EQ(Frame(renderer, ViewOf(buffer, 25, 3, 4, CursorStyle::Hidden)), "\x1B[?25l");
+  emulator.Feed(Frame(renderer, ViewOf(buffer, 25, 3, 4, CursorStyle::Block)));
+  EXPECT_EQ(emulator.Cursor().row, 3);
+  EXPECT_EQ(emulator.Cursor().col, 4);
   // Without cursor styles no DECSCUSR is sent at all.
   Renderer plain({true, false}, 25, 80);
   EXPECT_EQ(Frame(plain, ViewOf(buffer, 25, 7, 30, CursorStyle::Block)).find(" q"), std::string::npos);
