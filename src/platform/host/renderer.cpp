@@ -54,9 +54,14 @@ void AppendBackground(std::string& out, int colour) {
 
 std::string CursorTo(int row, int column) {
   if (row == 0 && column == 0) return "\x1B[H";
-  std::string move = "\x1B[" + std::to_string(row + 1);
-  if (column != 0) move += ";" + std::to_string(column + 1);
-  return move + "H";
+  std::string move = "\x1B[";
+  AppendNumber(move, row + 1);
+  if (column != 0) {
+    move += ';';
+    AppendNumber(move, column + 1);
+  }
+  move += 'H';
+  return move;
 }
 
 std::string CursorBy(int columns) {
