@@ -15,5 +15,7 @@ before=$(build/demo/make_sample_vov --show "$sample")
 status=0
 build/demo/dovoze || status=$?
 echo "dovoze exit code: $status"
-echo "VOV.EXE before: $before"
-echo "VOV.EXE after:  $(build/demo/make_sample_vov --show "$sample")"
+echo "VOV.EXE ($sample) before:"
+echo "$before" | sed 's/^/  /'
+echo "after:"
+build/demo/make_sample_vov --show "$sample" | sed 's/^/  /' || true
