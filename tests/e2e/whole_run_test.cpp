@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "e2e/dialogue_checks.h"
 #include "e2e/dovoze_fixture.h"
 
 namespace dovoze::e2e {
@@ -15,46 +16,6 @@ namespace {
 constexpr int kBlockAt = 9000;
 constexpr int kFieldsAt = kBlockAt + 9;
 constexpr const char* kOldStamp = "2020-05-06 14:32:10";
-constexpr std::string_view kNormalEnd = "DOVOZE ended normal !";
-
-constexpr const char* kPrompts[] = {
-    "Touch depending on [H]igh, [L]ow or [C]urrent  : ",
-    "Do you want to ignore time by default    [Y/N] : ",
-    "Do you want to accept too high dates     [Y/N] : ",
-    "Do you want to process SFX-files         [Y/N] : ",
-    "How many error-cycles do you want      [0-255] : ",
-};
-constexpr int kFirstQuestionRow = 6;
-
-std::string Hex(std::string_view bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    char pair[4];
-    std::snprintf(pair, sizeof pair, "%02X ", c);
-    text += pair;
-  }
-  if (!text.empty()) text.pop_back();
-  return text;
-}
-
-std::tm LocalStamp(const std::filesystem::path& path) {
-  struct stat info{};
-  ::stat(path.c_str(), &info);
-  std::tm local{};
-  ::localtime_r(&info.st_mtime, &local);
-  return local;
-}
-
-bool SameDay(const std::tm& a, const std::tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
-}
-
-std::tm Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return local;
-}
 
 class WholeRun : public DovozeRun {
  protected:
