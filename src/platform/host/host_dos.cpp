@@ -94,7 +94,7 @@ HostDos::Outcome HostDos::Run(Call call, bool may_retry) {
     uint8_t answer = raise_critical_ ? raise_critical_(kCriticalGeneralFailure)
                                      : static_cast<uint8_t>(platform::CriticalAction::Fail);
     if (!may_retry || answer != static_cast<uint8_t>(platform::CriticalAction::Retry)) {
-      return {-1, dos_error::kFailedByCriticalHandler, EIO};
+      return {-1, dos_error::kFailOnCriticalError, EIO};
     }
   }
 }

@@ -125,7 +125,7 @@ DosResult SimDos::Open(std::string_view path, uint8_t access) {
   if (directories_.contains(canonical)) return Error(dos_error::kAccessDenied);
   auto file = files_.find(canonical);
   if (file == files_.end()) return Error(dos_error::kFileNotFound);
-  if (access > platform::kAccessReadWrite) return Error(dos_error::kInvalidAccessCode);
+  if (access > platform::kAccessReadWrite) return Error(dos_error::kInvalidAccess);
   if (file->second.locked) return Error(dos_error::kAccessDenied);
   if (file->second.read_only && CanWrite(access)) return Error(dos_error::kAccessDenied);
 

@@ -1,6 +1,8 @@
 #pragma once
 // DOS's file system on the virtual PC: drives, directories, files, handles and injected faults.
 #include <cstdint>
+
+#include "platform/dos_errors.h"
 #include <functional>
 #include <map>
 #include <set>
@@ -14,19 +16,7 @@
 
 namespace dovoze::sim {
 
-namespace dos_error {
-inline constexpr uint16_t kInvalidFunction = 1;
-inline constexpr uint16_t kFileNotFound = 2;
-inline constexpr uint16_t kPathNotFound = 3;
-inline constexpr uint16_t kTooManyOpenFiles = 4;
-inline constexpr uint16_t kAccessDenied = 5;
-inline constexpr uint16_t kInvalidHandle = 6;
-inline constexpr uint16_t kInvalidAccessCode = 12;
-inline constexpr uint16_t kInvalidDrive = 15;
-inline constexpr uint16_t kSeekError = 25;
-inline constexpr uint16_t kReadFault = 30;
-inline constexpr uint16_t kFailOnCriticalError = 83;
-}  // namespace dos_error
+namespace dos_error = platform::dos_error;
 
 namespace critical_error {
 inline constexpr uint8_t kWriteProtected = 0;
