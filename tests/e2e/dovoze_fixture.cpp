@@ -53,7 +53,7 @@ std::vector<std::string> DovozeRun::Environment(const RunOptions& options) const
 
 PtySession& DovozeRun::Start(const RunOptions& options) {
   Launch launch;
-  launch.argv = {Binary().string()};
+  launch.argv = {(options.binary.empty() ? Binary() : options.binary).string()};
   launch.environment = Environment(options);
   launch.directory = WorkDirectory().string();
   launch.rows = options.rows;

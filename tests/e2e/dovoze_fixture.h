@@ -23,6 +23,7 @@ struct RunOptions {
   std::string lang = "C.UTF-8";
   std::string mount_namespace;             // as Launch::mount_namespace
   rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
+  std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
 };
 
 class DovozeRun : public ::testing::Test {

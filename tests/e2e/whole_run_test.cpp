@@ -168,6 +168,24 @@ TEST_F(WholeRun, FindsVovExeAlongPathWhenNoneIsBesideTheProgram) {
   ExpectOnlySettingsBecame(PathDirectory() / "VOV.EXE", "00 01 00 00 01 00 05 00");
 }
 
+// DOS keeps 99 characters of a program's path; beside a program deeper than that, VOV.EXE is
+// still found.
+TEST_F(WholeRun, FindsVovExeBesideAProgramWhosePathIsLongerThanDosKeeps) {
+  std::filesystem::path deep = Root();
+  while (deep.string().size() < 140) deep /= std::string(24, 'd');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(Binary(), deep / "dovoze");
+  PlaceSampleAt(deep / "VOV.EXE", {"--offset", std::to_string(kBlockAt), "--stamp", kOldStamp});
+  original_ = ReadWholeFile(deep / "VOV.EXE");
+  RunOptions options;
+  options.binary = deep / "dovoze";
+  Start(options);
+  AnswerFrom(6, {"h\r", "\r", "\r", "\r", "\r"});
+  ExpectExit();
+  ExpectFinalLine(kNormalEnd, 0);
+  ExpectOnlySettingsBecame(deep / "VOV.EXE", "00 00 01 00 01 00 05 00");
+}
+
 TEST_F(WholeRun, TheOneBesideTheProgramComesBeforePath) {
   PlaceTarget();
   PlaceSampleAt(PathDirectory() / "VOV.EXE", {"--offset", std::to_string(kBlockAt), "--stamp", kOldStamp});

@@ -76,9 +76,31 @@ uint16_t Refusal(const struct stat& status, uint8_t access) {
 HostDos::HostDos(std::function<uint8_t(uint8_t code)> raise_critical,
                  const std::vector<std::string>& environ_strings, const std::string& program_path)
     : raise_critical_(std::move(raise_critical)),
-      environment_(BuildEnvironmentBlock(environ_strings, program_path)) {}
+      environment_(BuildEnvironmentBlock(environ_strings, ProgramPathForDos(program_path))) {}
 
-HostDos::~HostDos() { CloseAll(); }
+HostDos::~HostDos() {
+  CloseAll();
+  if (program_directory_ >= 0) ::close(program_directory_);
+}
+
+// DOS keeps at most 99 characters of a program's own path, and a program that finds its files
+// beside itself finds nothing past that. A longer path is given through the program's directory,
+// held open for the run, as /proc/self/fd/N/NAME: the same directory, in a few characters.
+std::string HostDos::ProgramPathForDos(const std::string& program_path) {
+  constexpr std::size_t kMostKept = 99;
+  const std::size_t slash = program_path.rfind('/');
+  if (program_path.size() <= kMostKept || slash == std::string::npos) return program_path;
+  const std::string directory = slash == 0 ? "/" : program_path.substr(0, slash);
+  const int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return program_path;
+  std::string through = "/proc/self/fd/" + std::to_string(fd) + program_path.substr(slash);
+  if (through.size() > kMostKept) {
+    ::close(fd);
+    return program_path;
+  }
+  program_directory_ = fd;
+  return through;
+}
 
 // EINTR is retried. An I/O error of the device goes to the critical-error handler as a general
 // failure and is retried when it answers Retry and a retry is sound; any other answer fails the

@@ -23,6 +23,8 @@ class HostDos {
   HostDos(std::function<uint8_t(uint8_t code)> raise_critical,
           const std::vector<std::string>& environ_strings, const std::string& program_path);
   ~HostDos();
+  HostDos(const HostDos&) = delete;
+  HostDos& operator=(const HostDos&) = delete;
 
   platform::DosVersionNumber DosVersion();  // 5.0
   platform::DosResult Open(std::string_view path, uint8_t access);
@@ -54,7 +56,10 @@ class HostDos {
   OpenFile* Find(uint16_t handle);
   uint16_t FreeHandle() const;
 
+  std::string ProgramPathForDos(const std::string& program_path);
+
   std::function<uint8_t(uint8_t)> raise_critical_;
+  int program_directory_ = -1;  // held open when the program's path is given through it
   std::vector<uint8_t> environment_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
 };

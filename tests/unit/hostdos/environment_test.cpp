@@ -143,3 +143,33 @@ TEST(HostDosEnvironment, APathTooLargeForTheBlockIsCutAfterAWholeEntry) {
 
 }  // namespace
 }  // namespace dovoze::host::testing
+
+namespace dovoze::host::testing {
+namespace {
+
+// DOS keeps 99 characters of the program's path: a longer one is given through the program's
+// directory, so that VOV.EXE beside it is still found there. A short one stays as it is.
+TEST(HostDosEnvironment, AProgramPathTooLongForDosIsGivenThroughItsDirectory) {
+  TempDir dir;
+  std::string deep = dir.path();
+  while (deep.size() < 120) deep += "/" + std::string(20, 'd');
+  std::filesystem::create_directories(deep);
+  WriteFile(deep + "/VOV.EXE", "beside");
+
+  HostDos dos = Dos({"PATH=/bin"}, deep + "/dovoze");
+  const std::string shown = Parse(dos.EnvironmentBlock()).program_path;
+  EXPECT_LE(shown.size(), 99u) << shown;
+  ASSERT_TRUE(shown.ends_with("\\dovoze")) << shown;
+  const std::string beside = shown.substr(0, shown.size() - 6) + "VOV.EXE";
+  platform::DosResult opened = dos.Open(beside, platform::kAccessRead);
+  ASSERT_EQ(opened.error, 0) << beside;
+  uint8_t bytes[6] = {};
+  EXPECT_EQ(dos.Read(static_cast<uint16_t>(opened.value), bytes, 6).value, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 6), "beside");
+
+  HostDos plain = Dos({"PATH=/bin"}, "/opt/x/dovoze");
+  EXPECT_EQ(Parse(plain.EnvironmentBlock()).program_path, "\\opt\\x\\dovoze");
+}
+
+}  // namespace
+}  // namespace dovoze::host::testing
