@@ -45,13 +45,18 @@ inline benchmark::internal::Benchmark* WithMin(benchmark::internal::Benchmark* b
   });
 }
 
-inline std::vector<char*> WithDefaults(int argc, char** argv) {
+// Runs every registered benchmark with those defaults (the command line's own flags after them)
+// into reporter.
+inline void RunWithDefaults(int argc, char** argv, CollectingReporter& reporter) {
   static char repetitions[] = "--benchmark_repetitions=7";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
   std::vector<char*> args = {argv[0], repetitions, interleave, aggregates};
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  return args;
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
 }
 
 }  // namespace dovoze::bench

@@ -101,12 +101,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kNanosecond)->UseRealTime();
   }
 
-  std::vector<char*> args = WithDefaults(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
   CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunWithDefaults(argc, argv, reporter);
 
   for (const Kind& kind : kKinds) {
     const double ours = reporter.Fastest(std::string("FindBytes ") + kind.name);

@@ -168,12 +168,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<char*> args = WithDefaults(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
   CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  RunWithDefaults(argc, argv, reporter);
 
   for (const BenchFile& file : files) {
     const std::string size = SizeName(file.size);

@@ -3,29 +3,13 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/cp437.h"
+
 namespace dovoze::e2e {
 namespace {
 
 // ANSI colour order: black red green yellow blue magenta cyan white.
 constexpr std::array<int, 8> kPcOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int PcColour(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return kNotPcColour;
@@ -84,7 +68,7 @@ char32_t TerminalScreen::Char(int row, int column) const {
 
 std::string TerminalScreen::Text(int row, int column, int count) const {
   std::string text;
-  for (int c = column; c < column + count && c <= columns_; ++c) AppendUtf8(text, Char(row, c));
+  for (int c = column; c < column + count && c <= columns_; ++c) platform::AppendUtf8(text, Char(row, c));
   return text;
 }
 
@@ -106,7 +90,7 @@ bool TerminalScreen::HasTextStyle(int row, int column) const {
 std::string TerminalScreen::Describe(int row, int column) const {
   VTermScreenCell cell = CellAt(row, column);
   std::string text = "(" + std::to_string(row) + "," + std::to_string(column) + ") '";
-  AppendUtf8(text, Char(row, column));
+  platform::AppendUtf8(text, Char(row, column));
   text += "' fg=" + DescribeColour(cell.fg, true) + " bg=" + DescribeColour(cell.bg, false);
   if (HasTextStyle(row, column)) text += " styled";
   return text;
