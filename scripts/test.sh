@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-ensure_packages cmake g++ make libgtest-dev libgmock-dev libvterm-dev
+ensure_packages cmake g++ make libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
 
 jobs=$(nproc)
 run_suite() {
@@ -15,8 +15,8 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
-echo "== plain build"
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== plain build (the benchmarks are built too, not run, so that they keep building)"
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVOZE_BENCH=ON
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDOVOZE_SANITIZE=ON
 
