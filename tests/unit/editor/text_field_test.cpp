@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ViewFollowsTheCursorHome", ThreeColumnsShown, "abcdefgh", 10, {kHome, kEnter}, "abcdefgh", 0, "Q: abc..........", 4},
         FieldCase{"TypingFirstShowsTheViewFromTheStart", ThreeColumnsShown, "abcdefgh", 10, {Key('x'), kEnter}, "x", 0, "Q: x  ..........", 5},
         FieldCase{"ViewStepsBackOnBackspace", ThreeColumnsShown, "abcdefgh", 10, {kBackspace, kEnter}, "abcdefg", 0, "Q: fg ..........", 6},
-        FieldCase{"MaskedText", Masked, "abc", 5, {kEnter}, "abc", 0, "Q: \x07\x07\x07   .......", 7}));
+        FieldCase{"MaskedText", Masked, "abc", 5, {kEnter}, "abc", 0, "Q: \x07\x07\x07   .......", 7}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditText, DrawsPromptTextControlsAndPadInTheirAttributes) {
   EditorBench bench(kRow);
