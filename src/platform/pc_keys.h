@@ -45,6 +45,11 @@ inline constexpr PcKey kPcKeys[] = {
     {"F10", 0x4400}, {"Shift+F10", 0x5D00}, {"Ctrl+F10", 0x6700}, {"Alt+F10", 0x7100},
     {"F11", 0x8500}, {"Shift+F11", 0x8700}, {"Ctrl+F11", 0x8900}, {"Alt+F11", 0x8B00},
     {"F12", 0x8600}, {"Shift+F12", 0x8800}, {"Ctrl+F12", 0x8A00}, {"Alt+F12", 0x8C00},
+    // The keypad with NumLock on.
+    {"Keypad 0", 0x5230}, {"Keypad 1", 0x4F31}, {"Keypad 2", 0x5032}, {"Keypad 3", 0x5133},
+    {"Keypad 4", 0x4B34}, {"Keypad 5", 0x4C35}, {"Keypad 6", 0x4D36}, {"Keypad 7", 0x4737},
+    {"Keypad 8", 0x4838}, {"Keypad 9", 0x4939}, {"Keypad +", 0x4E2B}, {"Keypad -", 0x4A2D},
+    {"Keypad *", 0x372A}, {"Keypad /", 0x352F}, {"Keypad .", 0x532E},
 };
 
 // What the keyboard gives for Ctrl-Break.

@@ -96,6 +96,38 @@ constexpr Form kForms[] = {
     {"\x1B[3^", "Del", Mod::Ctrl, Template::None},
     {"\x1B[5^", "PgUp", Mod::Ctrl, Template::None},
     {"\x1B[6^", "PgDn", Mod::Ctrl, Template::None},
+    {"\x1B[7$", "Home", Mod::Shift, Template::None},
+    {"\x1B[8$", "End", Mod::Shift, Template::None},
+    {"\x1B[2$", "Ins", Mod::Shift, Template::None},
+    {"\x1B[3$", "Del", Mod::Shift, Template::None},
+    {"\x1B[5$", "PgUp", Mod::Shift, Template::None},
+    {"\x1B[6$", "PgDn", Mod::Shift, Template::None},
+    // Older terminals: Ctrl with the cursor keys as CSI 5 <final>.
+    {"\x1B[5A", "Up", Mod::Ctrl, Template::None},
+    {"\x1B[5B", "Down", Mod::Ctrl, Template::None},
+    {"\x1B[5C", "Right", Mod::Ctrl, Template::None},
+    {"\x1B[5D", "Left", Mod::Ctrl, Template::None},
+    // The application keypad (xterm, VTE, rxvt, PuTTY, the Linux console; screen sets it on the
+    // terminal outside) as the PC keypad with NumLock on. The comma, which a PC keypad lacks,
+    // stands where the PC's plus is, and PuTTY sends it for plus. PuTTY's / * - (SS3 Q R S) are
+    // xterm's F2 to F4 and stay those.
+    {"\x1BOM", "Enter", Mod::Plain, Template::None},
+    {"\x1BOp", "Keypad 0", Mod::Plain, Template::None},
+    {"\x1BOq", "Keypad 1", Mod::Plain, Template::None},
+    {"\x1BOr", "Keypad 2", Mod::Plain, Template::None},
+    {"\x1BOs", "Keypad 3", Mod::Plain, Template::None},
+    {"\x1BOt", "Keypad 4", Mod::Plain, Template::None},
+    {"\x1BOu", "Keypad 5", Mod::Plain, Template::None},
+    {"\x1BOv", "Keypad 6", Mod::Plain, Template::None},
+    {"\x1BOw", "Keypad 7", Mod::Plain, Template::None},
+    {"\x1BOx", "Keypad 8", Mod::Plain, Template::None},
+    {"\x1BOy", "Keypad 9", Mod::Plain, Template::None},
+    {"\x1BOk", "Keypad +", Mod::Plain, Template::None},
+    {"\x1BOl", "Keypad +", Mod::Plain, Template::None},  // the comma
+    {"\x1BOm", "Keypad -", Mod::Plain, Template::None},
+    {"\x1BOj", "Keypad *", Mod::Plain, Template::None},
+    {"\x1BOo", "Keypad /", Mod::Plain, Template::None},
+    {"\x1BOn", "Keypad .", Mod::Plain, Template::None},
 };
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4); with Meta (9 and up) no PC key.
