@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kColumns = 80;
 constexpr int kMinRows = 25;
+// The smallest terminal that shows the whole run: row 24 holds the cursor after the final line.
+constexpr int kNeededColumns = kColumns;
+constexpr int kNeededRows = 24;
 constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
 constexpr uint16_t kColorSegment = 0xB800;
 constexpr uint16_t kBreakKey = 0;
@@ -38,27 +41,21 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The locale's character set decides between UTF-8 glyphs and ASCII stand-ins. The process's
+// The installed locale's own character set, for a locale name that does not say. The process's
 // own locale is left as it was.
-bool LocaleIsUtf8() {
+bool InstalledLocaleIsUtf8() {
   std::string previous = std::setlocale(LC_CTYPE, nullptr);
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    utf8 = codeset != nullptr && NamesUtf8(codeset);
   }
   std::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
 }
 
-// The Linux console takes no DECSCUSR: its parser would show the sequence's last letter.
-bool TerminalKnowsCursorStyles() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
-}
-
-std::string_view RestoreSequence() {
-  return TerminalKnowsCursorStyles() ? kRestoreSequence : kPlainRestoreSequence;
+std::string_view RestoreSequenceFor(CursorShapes shapes) {
+  return shapes == CursorShapes::ConsoleSize ? kConsoleRestoreSequence : kRestoreSequence;
 }
 
 std::vector<std::string> EnvironmentStrings() {
@@ -80,6 +77,18 @@ bool ProgramPath(std::string& path, std::string& error) {
   return true;
 }
 
+// A terminal too small to show the header and the final line is refused before anything is
+// drawn. One whose size cannot be read runs as before, on the PC's size.
+bool TerminalIsLargeEnough(const Terminal& terminal, std::string& error) {
+  Terminal::Size size;
+  if (terminal.GetSize(size) != 0) return true;
+  if (size.columns >= kNeededColumns && size.rows >= kNeededRows) return true;
+  error = "the terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+          " (columns x rows); it needs at least " + std::to_string(kNeededColumns) + " x " +
+          std::to_string(kNeededRows);
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
@@ -87,11 +96,12 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   if (!ProgramPath(program_path, error)) return nullptr;
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);
   if (!terminal) return nullptr;
-  bool cursor_styles = TerminalKnowsCursorStyles();
+  if (!TerminalIsLargeEnough(*terminal, error)) return nullptr;
+  TerminalTraits traits = TraitsOf([](const char* name) { return std::getenv(name); }, InstalledLocaleIsUtf8);
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
-  emergency.restore = RestoreSequence();
+  emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
   emergency.speaker = Tone(terminal->fd()).speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
   if (!signals) return nullptr;
@@ -99,19 +109,18 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(e);
     return nullptr;
   }
-  return std::unique_ptr<HostPc>(new HostPc(std::move(terminal), std::move(signals), LocaleIsUtf8(),
-                                            cursor_styles, EnvironmentStrings(), program_path));
+  return std::unique_ptr<HostPc>(
+      new HostPc(std::move(terminal), std::move(signals), traits, EnvironmentStrings(), program_path));
 }
 
-HostPc::HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, bool utf8,
-               bool cursor_styles, const std::vector<std::string>& environ_strings,
-               const std::string& program_path)
-    : terminal_(std::move(terminal)), signals_(std::move(signals)) {
+HostPc::HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
+               const std::vector<std::string>& environ_strings, const std::string& program_path)
+    : terminal_(std::move(terminal)), signals_(std::move(signals)), restore_(RestoreSequenceFor(traits.cursor_shapes)) {
   Terminal::Size size;
   if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
   rows_ = static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows));
   buffer_.assign(static_cast<std::size_t>(rows_) * kColumns, platform::Cell{});
-  renderer_ = std::make_unique<Renderer>(Renderer::Options{utf8, cursor_styles}, size.rows, size.columns);
+  renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background}, size.rows, size.columns);
   decoder_ = std::make_unique<KeyDecoder>();
   tone_ = std::make_unique<Tone>(terminal_->fd());
   vectors_.fill(&no_op_handler_);
@@ -157,7 +166,7 @@ void HostPc::Stop() {
   Terminal::Size size;
   if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
   std::string away = "\x1B[" + std::to_string(size.rows) + "H";
-  away += RestoreSequence();
+  away += restore_;
   if (int e = terminal_->WriteAll(away); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
   signals_->StopProcess();
@@ -252,7 +261,7 @@ void HostPc::RestoreTerminal() {
   if (restored_) return;
   restored_ = true;
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
-  if (int e = terminal_->WriteAll(RestoreSequence()); e != 0) NoteFailure("cannot write to the terminal", e);
+  if (int e = terminal_->WriteAll(restore_); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal_traits.h"
 #include "platform/pc.h"
 
 namespace dovoze::host {
@@ -24,7 +25,8 @@ class Tone;
 class HostPc final : public platform::Pc {
  public:
   // Opens the controlling terminal and puts it in raw mode. Null, with a one-line reason in
-  // error, when there is no terminal; nothing has been touched then.
+  // error, when there is no terminal or it is smaller than 80 x 24; nothing has been touched
+  // then.
   static std::unique_ptr<HostPc> Open(std::string& error);
   ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
   HostPc(const HostPc&) = delete;
@@ -91,9 +93,8 @@ class HostPc final : public platform::Pc {
     uint8_t Interrupt(uint8_t) override { return static_cast<uint8_t>(platform::CriticalAction::Fail); }
   };
 
-  HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, bool utf8,
-         bool cursor_styles, const std::vector<std::string>& environ_strings,
-         const std::string& program_path);
+  HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
+         const std::vector<std::string>& environ_strings, const std::string& program_path);
 
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
   // held back while a file was being written ends the program once it may.
@@ -120,6 +121,7 @@ class HostPc final : public platform::Pc {
   std::unique_ptr<KeyDecoder> decoder_;
   std::unique_ptr<Tone> tone_;
   std::unique_ptr<HostDos> dos_;
+  std::string_view restore_;  // what the terminal gets back at the end
 
   uint8_t rows_ = 25;
   std::vector<platform::Cell> buffer_;

@@ -209,6 +209,70 @@ TEST(Renderer, TypingOneCharacterAtTheCursorSendsItAndNoMove) {
   EXPECT_EQ(bytes, "a");
 }
 
+// The bytes as a terminal that shows bright foregrounds as bold takes them: 90-97 turn bold
+// on and then set the colour, and only 0 and 22 turn it off again.
+std::string AsBrightMeansBold(const std::string& bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = bytes.compare(i, 2, "\x1B[") == 0 ? bytes.find_first_not_of("0123456789;", i + 2)
+                                                        : std::string::npos;
+    if (end == std::string::npos || bytes[end] != 'm') {
+      out += bytes[i++];
+      continue;
+    }
+    std::string parameters = bytes.substr(i + 2, end - i - 2), rewritten;
+    for (std::size_t from = 0; from <= parameters.size();) {
+      std::size_t to = std::min(parameters.find(';', from), parameters.size());
+      std::string p = parameters.substr(from, to - from);
+      if (!rewritten.empty()) rewritten += ';';
+      int n = p.empty() ? 0 : std::stoi(p);
+      rewritten += n >= 90 && n <= 97 ? "1;" + std::to_string(n - 60) : p;
+      from = to + 1;
+    }
+    out += "\x1B[" + rewritten + "m";
+    i = end + 1;
+  }
+  return out;
+}
+
+// Every character shows bold exactly where its foreground is bright, in the colour's base.
+::testing::AssertionResult BoldOnlyWhereBright(const Emulator& emulator, const std::vector<Cell>& buffer) {
+  for (int row = 0; row < emulator.rows(); ++row) {
+    for (int column = 0; column < 80; ++column) {
+      Cell want = buffer[row * 80 + column];
+      if (IsBlank(want.ch)) continue;
+      VTermScreenCell got = emulator.CellAt(row, column);
+      bool bright = (want.attr & 0x08) != 0;
+      if (got.attrs.bold != bright || IndexOf(got.fg) != AnsiIndex(want.attr & 0x07)) {
+        return ::testing::AssertionFailure() << "row " << row << " column " << column << ": attribute "
+                                             << std::hex << int(want.attr) << ", shows bold " << got.attrs.bold
+                                             << " fg " << std::dec << IndexOf(got.fg);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Renderer, ABrightForegroundFollowedByANormalOneIsNotBoldWhereBrightMeansBold) {
+  // A bright title, then normal text on the same row and the next: the header's pattern.
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  Renderer renderer({}, 25, 80);
+  Emulator emulator(25, 80);
+  emulator.Feed(AsBrightMeansBold(Frame(renderer, ViewOf(buffer, 25))));
+  ASSERT_TRUE(BoldOnlyWhereBright(emulator, buffer));
+  // Then frames of random colours, each changing from whatever the last one left.
+  Cells cells;
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int i = 0; i < 30; ++i) {
+      buffer[cells.Next() % buffer.size()] = {static_cast<uint8_t>('A' + cells.Next() % 26),
+                                              static_cast<uint8_t>(cells.Next())};
+    }
+    emulator.Feed(AsBrightMeansBold(Frame(renderer, ViewOf(buffer, 25))));
+    ASSERT_TRUE(BoldOnlyWhereBright(emulator, buffer)) << "frame " << frame;
+  }
+}
+
 TEST(Renderer, ColoursFollowThePcNumbersOfTheSameName) {
   std::vector<Cell> buffer(25 * 80, Cell{' ', 0x07});
   for (int attr = 0; attr < 256; ++attr) buffer[attr] = {'#', static_cast<uint8_t>(attr)};
@@ -231,7 +295,7 @@ TEST(Renderer, EveryGlyphOfCodePage437) {
   std::vector<Cell> buffer(25 * 80, Cell{' ', 0x07});
   for (int code = 0; code < 256; ++code) buffer[code] = {static_cast<uint8_t>(code), 0x1F};
   for (bool utf8 : {true, false}) {
-    Renderer renderer({utf8, true}, 25, 80);
+    Renderer renderer({.utf8 = utf8}, 25, 80);
     Emulator emulator(25, 80);
     emulator.Feed(Frame(renderer, ViewOf(buffer, 25)));
     EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25, utf8)) << utf8;
@@ -317,9 +381,58 @@ TEST(Renderer, CursorShownHiddenAndStyled) {
   emulator.Feed(Frame(renderer, ViewOf(buffer, 25, 3, 4, CursorStyle::Block)));
   EXPECT_EQ(emulator.Cursor().row, 3);
   EXPECT_EQ(emulator.Cursor().col, 4);
-  // Without cursor styles no DECSCUSR is sent at all.
-  Renderer plain({true, false}, 25, 80);
-  EXPECT_EQ(Frame(plain, ViewOf(buffer, 25, 7, 30, CursorStyle::Block)).find(" q"), std::string::npos);
+}
+
+// The Linux console shows a DECSCUSR's last letter; it takes its own cursor size instead, and
+// only when the shape changes.
+TEST(Renderer, TheConsoleGetsItsCursorSizeAndNoCursorStyle) {
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  Renderer renderer({.cursor_shapes = CursorShapes::ConsoleSize}, 25, 80);
+  Frame(renderer, ViewOf(buffer, 25, 7, 30, CursorStyle::Hidden));
+  struct Step {
+    CursorStyle style;
+    const char* size;
+  };
+  for (Step step : {Step{CursorStyle::Underline, "\x1B[?2c"}, Step{CursorStyle::Bar, "\x1B[?4c"},
+                    Step{CursorStyle::Block, "\x1B[?6c"}, Step{CursorStyle::Underline, "\x1B[?2c"}}) {
+    std::string bytes = Frame(renderer, ViewOf(buffer, 25, 7, 30, step.style));
+    EXPECT_NE(bytes.find(step.size), std::string::npos) << static_cast<int>(step.style);
+    EXPECT_EQ(bytes.find(" q"), std::string::npos) << static_cast<int>(step.style);
+    EXPECT_EQ(Frame(renderer, ViewOf(buffer, 25, 7, 30, step.style)), "") << "sent again unchanged";
+  }
+}
+
+// The bytes as a terminal without background colour erase takes them: its erase leaves the
+// terminal's default background, whatever colour is current.
+std::string AsWithoutBackgroundErase(std::string bytes) {
+  const std::string erase = "\x1B[2J";
+  for (std::size_t at = bytes.find(erase); at != std::string::npos; at = bytes.find(erase, at + 12)) {
+    bytes.replace(at, erase.size(), "\x1B" "7\x1B[0m\x1B[2J\x1B" "8");  // pen saved, reset, restored
+  }
+  return bytes;
+}
+
+TEST(Renderer, WhereEraseKeepsTheDefaultBackgroundEveryCellIsPainted) {
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  for (int i = 5 * 80; i < 10 * 80; ++i) buffer[i] = {' ', 0x70};  // a band of light grey blanks
+  {
+    Renderer relying({}, 25, 80);
+    Emulator emulator(25, 80);
+    emulator.Feed(AsWithoutBackgroundErase(Frame(relying, ViewOf(buffer, 25))));
+    ASSERT_FALSE(ShowsBuffer(emulator, buffer, 25)) << "the fixture must show what erase leaves";
+  }
+  Renderer renderer({.erase_fills_background = false}, 25, 80);
+  Emulator emulator(25, 80);
+  emulator.Feed(AsWithoutBackgroundErase(Frame(renderer, ViewOf(buffer, 25))));
+  EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25));
+  // After a resize the terminal's cells are unknown again.
+  renderer.Resize(25, 80);
+  emulator.Feed("\x1B[H\x1B[2J");
+  emulator.Feed(AsWithoutBackgroundErase(Frame(renderer, ViewOf(buffer, 25))));
+  EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25));
+  // Later frames send only what changes, as anywhere.
+  buffer[12 * 80 + 3] = {'x', 0x0E};
+  EXPECT_LE(Frame(renderer, ViewOf(buffer, 25)).size(), 24u);
 }
 
 TEST(Renderer, StyleOfShape) {
