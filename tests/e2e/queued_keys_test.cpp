@@ -48,19 +48,23 @@ TEST_F(QueuedKeys, APasteBeyondTheKeyboardBufferIsDropped) {
 // Each Ctrl-C is taken by the program before the next comes (as a key held down sends them),
 // so none is lost to the kernel's merging of signals.
 TEST_F(QueuedKeys, CtrlCPressedWhileOneWaitsCountsOnce) {
+  constexpr int kPresses = 20;
+  constexpr Milliseconds kBeep{300};
   ASSERT_NO_FATAL_FAILURE(PlaceSample());
   Start();
   ASSERT_NO_FATAL_FAILURE(Answer(kFirstQuestionRow, ""));
-  for (int i = 0; i < 20; ++i) {
+  const auto first = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPresses; ++i) {
     run().Signal(SIGINT);
     ASSERT_TRUE(run().WaitFor([&] { return !run().SignalPending(SIGINT); })) << "press " << i << " not taken";
   }
+  const auto pressing = std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - first);
   run().SendKeys("l\r");
   ASSERT_NO_FATAL_FAILURE(Answer(kFirstQuestionRow + 1, ""));
-  // The question's own beep, one or two abandoned fields (a press before the first abandon,
-  // the rest while it beeped), and the next question's beep.
-  EXPECT_GE(screen().Bells(), 3) << "the presses were lost";
-  EXPECT_LE(screen().Bells(), 4) << Diagnostics();
+  // The first press abandons the field; the presses during each abandon's beep are one more.
+  const int abandoned = screen().Bells() - 2;  // less the two questions' own beeps
+  EXPECT_GE(abandoned, 1) << "the presses were lost";
+  EXPECT_LE(abandoned, 2 + pressing / kBeep) << "presses over " << pressing.count() << " ms\n" << Diagnostics();
   EXPECT_EQ(screen().Text(kFirstQuestionRow, kFieldColumn, 1), "L") << Diagnostics();
 }
 
