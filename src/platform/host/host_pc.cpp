@@ -30,8 +30,8 @@ constexpr int kMinRows = 25;
 constexpr int kNeededColumns = kColumns;
 constexpr int kNeededRows = 24;
 constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
-constexpr uint16_t kColorSegment = 0xB800;
-constexpr uint16_t kBreakKey = 0;
+using platform::kColorSegment;
+constexpr uint16_t kBreakKey = platform::kCtrlBreakCode;
 // The PC's keyboard buffer: a key typed while it is full is lost. Without a bound, every key of
 // a paste that a question refuses costs a beep of its own.
 constexpr std::size_t kKeyBufferSize = 15;
