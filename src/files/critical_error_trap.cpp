@@ -1,7 +1,5 @@
 #include "files/critical_error_trap.h"
 
-#include <utility>
-
 #include "files/dos_version.h"
 
 namespace dovoze {
@@ -12,12 +10,10 @@ void CriticalErrorTrap::InstallCriticalErrorTrap() {
   pc_.SetVector(platform::vectors::kCriticalError, this);
   CriticalErrorPending = 0;
   CriticalErrorCode = 0;
-  previous_exit_ = std::move(pc_.ExitProc());
-  pc_.ExitProc() = [this] { RestoreCriticalErrorTrap(); };
+  pc_.AddTerminationStep([this] { RestoreCriticalErrorTrap(); });
 }
 
 void CriticalErrorTrap::RestoreCriticalErrorTrap() {
-  pc_.ExitProc() = std::exchange(previous_exit_, nullptr);
   pc_.SetVector(platform::vectors::kCriticalError, PreviousCriticalVector);
   CriticalErrorPending = 0;
 }
@@ -30,13 +26,12 @@ uint8_t CriticalErrorTrap::CriticalErrorHandler(uint8_t code) {
   return static_cast<uint8_t>(action);
 }
 
-uint16_t CriticalErrorTrap::TrapIoResult(DosFileLayer& io) {
-  const uint16_t result = io.IoResult();
-  if (CriticalErrorPending != 1) return result;
+uint8_t CriticalErrorTrap::TakeCriticalError() {
+  if (CriticalErrorPending != 1) return 0;
   const uint8_t code = CriticalErrorCode != 0 ? CriticalErrorCode : kCriticalCodeZero;
   CriticalErrorCode = 0;
   CriticalErrorPending = 0;
-  return static_cast<uint16_t>(code << 8 | (result & 0xFF));
+  return code;
 }
 
 }  // namespace dovoze

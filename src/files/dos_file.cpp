@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "platform/dos_errors.h"
+
 namespace dovoze {
 
 namespace {
-constexpr uint16_t kInvalidHandle = 6;  // DOS's error for a handle that is not open
+using platform::dos_error::kInvalidHandle;
 }
 
 void DosFileLayer::Assign(DosFile& file, const ShortString& name) {
@@ -72,7 +74,7 @@ platform::DosResult DosFileLayer::SetFTime(const DosFile& file, uint32_t stamp) 
   return pc_.SetStamp(file.handle, stamp);
 }
 
-uint16_t DosFileLayer::IoResult() { return std::exchange(io_result_, 0); }
+uint16_t DosFileLayer::TakeIoResult() { return std::exchange(io_result_, 0); }
 
 bool DosFileLayer::Ready(const DosFile& file) {
   if (io_result_ != 0) return false;

@@ -8,6 +8,9 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "platform/pc_keys.h"
 
 namespace dovoze::platform {
 
@@ -67,6 +70,13 @@ inline constexpr uint8_t kSeekFromStart = 0;
 inline constexpr uint8_t kSeekFromCurrent = 1;
 inline constexpr uint8_t kSeekFromEnd = 2;
 
+// Segments of the text buffer: the monochrome adapter's, and the colour adapters' first page.
+inline constexpr uint16_t kMonoSegment = 0xB000;
+inline constexpr uint16_t kColorSegment = 0xB800;
+
+// The timer's input clock: channel 2 sounds the speaker at kTimerHertz / divisor.
+inline constexpr uint32_t kTimerHertz = 1193180;
+
 struct VideoInfo {
   uint8_t mode = 3;           // 7 is monochrome
   uint8_t rows = 25;          // text rows (BIOS 0040:0084 + 1)
@@ -76,12 +86,12 @@ struct VideoInfo {
   std::string_view rom_text;  // text of the video ROM, for the makers that do not snow
 };
 
-// What the program ends with; thrown by EndProgram, caught by the program's caller.
+// What the program ends with; thrown by Halt, caught by the program's caller.
 struct ProgramEnded {
   uint8_t exit_code = 0;
 };
 
-using ExitStep = std::function<void()>;
+using TerminationStep = std::function<void()>;
 
 class Pc {
  public:
@@ -124,14 +134,14 @@ class Pc {
 
   // ---- Keyboard BIOS -----------------------------------------------------------------------
   virtual bool KeyWaiting() = 0;
-  virtual uint16_t ReadKey() = 0;  // waits when none is there; 0 is Ctrl-Break
+  virtual uint16_t ReadKey() = 0;  // waits when none is there; kCtrlBreakCode is Ctrl-Break
   virtual void FlushKeys() = 0;
   virtual void Idle() = 0;                            // DOS idle interrupt 28h
   virtual uint8_t ShiftFlags() = 0;                   // 0040:0017, bit 7 the insert state
   virtual void SetShiftFlags(uint8_t flags) = 0;
 
   // ---- Speaker, time, bell -----------------------------------------------------------------
-  virtual void SpeakerOn(uint16_t divisor) = 0;  // timer channel 2 at 1193180 / divisor
+  virtual void SpeakerOn(uint16_t divisor) = 0;  // timer channel 2 at kTimerHertz / divisor
   virtual void SpeakerOff() = 0;
   virtual void Delay(uint16_t milliseconds) = 0;
   virtual void Bell() = 0;  // the BIOS beep of character 7
@@ -147,24 +157,31 @@ class Pc {
   virtual void StandardOutput(std::span<const uint8_t> bytes) = 0;
 
   // ---- Termination -------------------------------------------------------------------------
-  // The chain of termination steps: a step that registers itself saves the previous ExitProc
-  // and puts it back when it runs, so the chain goes on.
-  ExitStep& ExitProc() { return exit_proc_; }
-  // Runs the termination steps, latest first, then ends the program: throws ProgramEnded,
-  // which the program's caller catches.
+  // Adds a step that Halt runs at the end of the program.
+  void AddTerminationStep(TerminationStep step) { termination_steps_.push_back(std::move(step)); }
+  // Every way out of the program: runs the termination steps, latest first, then the machine's
+  // own end, and throws ProgramEnded, which the program's caller catches.
+  // Fatal signals (SIGTERM, SIGHUP, SIGQUIT on the host) do not pass through here, on purpose:
+  // they end the process from the signal handler, which gives the terminal back and nothing
+  // more, since the program's own steps may be in the middle of the very state they would put
+  // back.
   [[noreturn]] void Halt(uint8_t exit_code) {
-    while (ExitStep step = std::exchange(exit_proc_, nullptr)) step();
+    while (!termination_steps_.empty()) {
+      TerminationStep step = std::move(termination_steps_.back());
+      termination_steps_.pop_back();
+      step();
+    }
     EndProgram(exit_code);
     throw ProgramEnded{exit_code};
   }
 
  protected:
   // The machine's own work at the end of the program (a final render, closing files, noting
-  // the exit code). An implementation may throw ProgramEnded itself.
+  // the exit code).
   virtual void EndProgram(uint8_t exit_code) = 0;
 
  private:
-  ExitStep exit_proc_;
+  std::vector<TerminationStep> termination_steps_;
 };
 
 }  // namespace dovoze::platform

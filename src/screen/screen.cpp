@@ -6,10 +6,11 @@ namespace dovoze {
 
 namespace {
 
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColorSegment = 0xB800;
+using platform::kColorSegment;
+using platform::kMonoSegment;
+using platform::kTimerHertz;
+
 constexpr uint16_t kHiddenShape = 0x2000;
-constexpr uint32_t kTimerHertz = 1193180;
 
 // Frame characters of code page 437: double horizontal lines, single vertical lines.
 constexpr uint8_t kFrameTopLeft = 0xD5, kFrameTopRight = 0xB8;
@@ -40,22 +41,14 @@ void Screen::Start() {
 
   saved_break_vector_ = pc_.GetVector(platform::vectors::kCtrlBreak);
   pc_.SetVector(platform::vectors::kCtrlBreak, &break_handler_);
-  platform::ExitStep previous = pc_.ExitProc();
-  pc_.ExitProc() = [this, previous] {
-    pc_.ExitProc() = previous;
-    pc_.SetVector(platform::vectors::kCtrlBreak, saved_break_vector_);
-  };
+  pc_.AddTerminationStep([this] { pc_.SetVector(platform::vectors::kCtrlBreak, saved_break_vector_); });
 }
 
 void Screen::StartMouse() {
   MousePresent = pc_.MouseReset() ? 1 : 0;
   MousePointerShown = 0;
   if (!MousePresent) return;
-  platform::ExitStep previous = pc_.ExitProc();
-  pc_.ExitProc() = [this, previous] {
-    pc_.ExitProc() = previous;
-    pc_.MouseReset();
-  };
+  pc_.AddTerminationStep([this] { pc_.MouseReset(); });
 }
 
 // ---- Screen ------------------------------------------------------------------------------

@@ -22,7 +22,7 @@ struct RunStopped {
 };
 
 struct Tone {
-  uint32_t hertz = 0;          // 1193180 / divisor
+  uint32_t hertz = 0;          // kTimerHertz / divisor
   uint32_t milliseconds = 0;   // virtual time between SpeakerOn and SpeakerOff
 };
 
@@ -138,7 +138,7 @@ class SimPc : public platform::Pc {
   void StandardOutput(std::span<const uint8_t> bytes) override;
 
  protected:
-  [[noreturn]] void EndProgram(uint8_t exit_code) override;
+  void EndProgram(uint8_t exit_code) override;
 
  private:
   struct Impl;

@@ -15,9 +15,9 @@ TEST(MachineTest, StartFillsTheScreenAndPlacesTheCursor) {
   EXPECT_EQ(pc.Video().rows, 43);
   EXPECT_EQ(pc.CursorPosition(), 5 * 256 + 10);
   EXPECT_EQ(pc.Cursor(), std::make_pair(uint8_t{11}, uint8_t{6}));
-  platform::Cell* buffer = pc.TextBuffer(0xB800);
+  platform::Cell* buffer = pc.TextBuffer(platform::kColorSegment);
   ASSERT_NE(buffer, nullptr);
-  EXPECT_EQ(pc.TextBuffer(0xB000), nullptr);
+  EXPECT_EQ(pc.TextBuffer(platform::kMonoSegment), nullptr);
   EXPECT_EQ(buffer[0], (platform::Cell{' ', 0x1E}));
   EXPECT_EQ(buffer[43 * 80 - 1], (platform::Cell{' ', 0x1E}));
   buffer[2 * 80 + 4].ch = 'X';
@@ -39,14 +39,15 @@ TEST(MachineTest, DefaultStart) {
 TEST(MachineTest, EndRecordsTheExitCodeAfterTheTerminationSteps) {
   SimPc pc;
   std::vector<int> order;
-  pc.ExitProc() = [&] { order.push_back(1); };
+  pc.AddTerminationStep([&] { order.push_back(1); });
+  pc.AddTerminationStep([&] { order.push_back(2); });
   EXPECT_FALSE(pc.ExitCode().has_value());
   try {
     pc.Halt(255);
   } catch (const platform::ProgramEnded& ended) {
     EXPECT_EQ(ended.exit_code, 255);
   }
-  EXPECT_EQ(order, std::vector<int>{1});
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
   EXPECT_EQ(pc.ExitCode(), 255);
 }
 
