@@ -39,8 +39,9 @@ std::unique_ptr<Console> Console::Open(std::string& error) {
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   if (columns < kColumns || rows < kLeastRows) {
-    return fail("the console window has " + std::to_string(columns) + " columns and " +
-                std::to_string(rows) + " rows; it needs at least 80 columns and 25 rows");
+    return fail("the console window is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                " (columns x rows); it needs at least " + std::to_string(kColumns) + " x " +
+                std::to_string(kLeastRows));
   }
   if (!SetConsoleMode(input, kInputMode)) return fail("cannot set the console's input mode" + Number(GetLastError()));
   return std::unique_ptr<Console>(new Console(input, output, mode, cursor, std::min(rows, kMostRows)));

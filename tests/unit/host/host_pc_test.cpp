@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -256,7 +257,7 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
 }
 
 TEST(HostPc, AShortTerminalStillGetsTwentyFiveRows) {
-  Pty pty(20, 60);
+  Pty pty(24, 80);  // the shortest terminal it takes
   Child child(pty, [](int) { return WithHost([](HostPc& pc) { return int(pc.Video().rows); }); });
   EXPECT_EQ(child.Wait(), 25);
 }
@@ -404,9 +405,10 @@ TEST(HostPc, WhatWasTypedAndNotReadNeverReachesTheShell) {
 }
 
 TEST(HostPc, AFatalSignalWaitsUntilTheFileBeingWrittenIsClosed) {
-  char path[] = "/tmp/dovoze_host_XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path() / "dovoze_host_XXXXXX").string();
+  char* path = pattern.data();
   int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+  ASSERT_GE(fd, 0) << pattern;
   close(fd);
   Pty pty(25, 80);
   std::string file = path;
@@ -449,6 +451,27 @@ TEST(SignalWatch, BreaksAndResizesAreCountedAndWakeTheWaits) {
   watch->HoldFatal(true);
   raise(SIGTERM);
   EXPECT_EQ(watch->HeldFatal(), SIGTERM);
+}
+
+// A write past the file-size limit must come back as an error, not end the program with the
+// terminal left raw: the signal it raises is ignored, even while a file is being written.
+TEST(SignalWatch, TheFileSizeSignalNeitherEndsNorWakesTheProgram) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string error;
+    std::unique_ptr<SignalWatch> watch = SignalWatch::Start({}, error);
+    if (!watch) _exit(2);
+    raise(SIGXFSZ);
+    watch->HoldFatal(true);
+    raise(SIGXFSZ);
+    pollfd fd{watch->wake_fd(), POLLIN, 0};
+    _exit(poll(&fd, 1, 0) == 0 && watch->HeldFatal() == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
