@@ -17,6 +17,7 @@
 #include "platform/host/host_dos_errors.h"
 #include "platform/host/host_dos_lookup.h"
 #include "platform/host/host_dos_stamp.h"
+#include "platform/host/read_ahead.h"
 
 namespace dovoze::host {
 
@@ -26,6 +27,10 @@ struct HostDos::OpenFile {
   int fd = -1;
   uint8_t access = platform::kAccessRead;
   bool written = false;
+  // The file pointer lives here, not in the kernel: reads and writes give their offsets, so that
+  // a move costs no system call and a read served from the read-ahead block costs none either.
+  uint64_t position = 0;
+  ReadAhead ahead;
   timespec opened_mtime = {};     // as the open found it, for the seconds a stamp keeps
   std::optional<uint32_t> stamp;  // set by SetStamp, applied at the close
   timespec stamp_time = {};
@@ -36,15 +41,13 @@ namespace {
 // A block patched in place must never be left half written: room for the whole write is made
 // sure of before its first byte goes, so a full disk or the file-size limit stores nothing
 // instead of what fits. Where the file system cannot reserve room, the write is simply tried.
-bool RoomForWrite(int fd, uint16_t count) {
-  const off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0) return true;  // the write itself reports what is wrong
+bool RoomForWrite(int fd, uint64_t position, uint16_t count) {
   struct rlimit limit = {};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<unsigned long long>(position) + count > limit.rlim_cur) {
     return false;
   }
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, position, count) == 0) return true;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position), count) == 0) return true;
   return errno != ENOSPC && errno != EDQUOT;
 }
 
@@ -175,6 +178,7 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   file->fd = fd;
   file->access = mode;
   file->opened_mtime = status.st_mtim;
+  file->ahead.CheckFile(status);
   files_[handle] = std::move(file);
   return {0, handle};
 }
@@ -183,42 +187,44 @@ DosResult HostDos::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessWrite) return {dos_error::kAccessDenied};
-  uint32_t total = 0;
-  while (total < count) {
-    Outcome got =
-        Run([&] { return static_cast<long long>(::read(file->fd, buffer + total, count - total)); },
+  const int fd = file->fd;
+  ReadAhead::Got got = file->ahead.Read(
+      file->position, buffer, count, [&](uint8_t* into, std::size_t size, uint64_t offset) {
+        Outcome read = Run(
+            [&] { return static_cast<long long>(::pread(fd, into, size, static_cast<off_t>(offset))); },
             true);
-    if (got.error) {
-      if (total > 0) break;  // the bytes that came are reported; the next read meets the error
-      return {got.error};
-    }
-    if (got.value == 0) break;  // the end of the file
-    total += static_cast<uint32_t>(got.value);
-  }
-  return {0, total};
+        return read.error ? ReadAhead::Got{0, read.error}
+                          : ReadAhead::Got{static_cast<uint32_t>(read.value), 0};
+      });
+  // The bytes that came are reported; the next read meets the error.
+  if (got.error) return {got.error};
+  file->position += got.count;
+  return {0, got.count};
 }
 
 DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
+  file->ahead.Forget();
 
   if (count == 0) {  // DOS's way to set the file's length: it ends at the file pointer
-    Outcome position =
-        Run([&] { return static_cast<long long>(lseek(file->fd, 0, SEEK_CUR)); }, false);
-    if (position.error) return {position.error};
-    Outcome cut =
-        Run([&] { return static_cast<long long>(ftruncate(file->fd, position.value)); }, true);
+    Outcome cut = Run(
+        [&] { return static_cast<long long>(ftruncate(file->fd, static_cast<off_t>(file->position))); },
+        true);
     if (cut.error) return {cut.error};
     file->written = true;
     return {0, 0};
   }
 
-  if (!RoomForWrite(file->fd, count)) return {0, 0};
+  if (!RoomForWrite(file->fd, file->position, count)) return {0, 0};
   uint32_t total = 0;
   while (total < count) {
     Outcome put = Run(
-        [&] { return static_cast<long long>(::write(file->fd, buffer + total, count - total)); },
+        [&] {
+          return static_cast<long long>(::pwrite(file->fd, buffer + total, count - total,
+                                                 static_cast<off_t>(file->position + total)));
+        },
         true);
     if (put.error) {
       // A full disk stores fewer bytes and reports no error; so do the bytes before a failure.
@@ -229,6 +235,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
     total += static_cast<uint32_t>(put.value);
   }
   if (total > 0) file->written = true;
+  file->position += total;
   return {0, total};
 }
 
@@ -239,21 +246,18 @@ DosResult HostDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
 
   long long base = 0;
   if (origin == platform::kSeekFromCurrent) {
-    Outcome here = Run([&] { return static_cast<long long>(lseek(file->fd, 0, SEEK_CUR)); }, false);
-    if (here.error) return {here.error};
-    base = here.value;
+    base = static_cast<long long>(file->position);
   } else if (origin == platform::kSeekFromEnd) {
     struct stat status = {};
     if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
+    file->ahead.CheckFile(status);
     base = status.st_size;
   }
   // DOS positions are 32 bits; one before the start of the file is refused rather than wrapped.
   long long target = base + offset;
   if (target < 0 || target > std::numeric_limits<uint32_t>::max()) return {dos_error::kSeekError};
-  Outcome moved =
-      Run([&] { return static_cast<long long>(lseek(file->fd, target, SEEK_SET)); }, false);
-  if (moved.error) return {moved.error};
-  return {0, static_cast<uint32_t>(moved.value)};
+  file->position = static_cast<uint64_t>(target);
+  return {0, static_cast<uint32_t>(target)};
 }
 
 DosResult HostDos::Close(uint16_t handle) {
@@ -290,6 +294,7 @@ DosResult HostDos::GetStamp(uint16_t handle) {
   if (file->stamp) return {0, *file->stamp};  // set, to be applied at the close
   struct stat status = {};
   if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
+  file->ahead.CheckFile(status);
   return {0, PackStamp(status.st_mtim)};
 }
 
