@@ -55,6 +55,7 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   Launch launch;
   launch.argv = {(options.binary.empty() ? Binary() : options.binary).string()};
   launch.argv.insert(launch.argv.end(), options.arguments.begin(), options.arguments.end());
+  if (!options.command.empty()) launch.argv = options.command;
   launch.environment = Environment(options);
   launch.directory = WorkDirectory().string();
   launch.rows = options.rows;

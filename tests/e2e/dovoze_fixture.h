@@ -25,6 +25,7 @@ struct RunOptions {
   std::string mount_namespace;             // as Launch::mount_namespace
   rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
   std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
+  std::vector<std::string> command;        // a whole command to run instead of dovoze
 };
 
 class DovozeRun : public ::testing::Test {
