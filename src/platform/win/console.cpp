@@ -84,7 +84,7 @@ void Console::Draw(const std::vector<platform::Cell>& cells, uint16_t cursor_pos
     if (!SetConsoleCursorInfo(output_, &info)) NoteFailure("cannot hide the console's cursor");
     shown_cursor_ = cursor;
   }
-  for (const Run& run : ChangedRuns(drawn_, cells, kColumns)) {
+  for (const CellRun& run : ChangedRuns(drawn_, cells, kColumns)) {
     run_.resize(static_cast<std::size_t>(run.count));
     for (int i = 0; i < run.count; ++i) {
       ConsoleCell cell = ConsoleCellOf(cells[static_cast<std::size_t>(run.row) * kColumns + run.column + i]);

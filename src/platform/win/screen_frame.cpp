@@ -8,9 +8,9 @@ ConsoleCell ConsoleCellOf(platform::Cell cell) {
   return {static_cast<char16_t>(platform::Cp437ToUnicode(cell.ch)), cell.attr};
 }
 
-std::vector<Run> ChangedRuns(const std::vector<platform::Cell>& last,
+std::vector<CellRun> ChangedRuns(const std::vector<platform::Cell>& last,
                              const std::vector<platform::Cell>& now, int columns) {
-  std::vector<Run> runs;
+  std::vector<CellRun> runs;
   const bool whole = last.size() != now.size();
   const int rows = static_cast<int>(now.size()) / columns;
   for (int row = 0; row < rows; ++row) {

@@ -18,15 +18,15 @@ struct ConsoleCell {
 ConsoleCell ConsoleCellOf(platform::Cell cell);
 
 // Cells of one row, from column on, that differ from the last frame.
-struct Run {
+struct CellRun {
   int row = 0;
   int column = 0;
   int count = 0;
-  friend bool operator==(const Run&, const Run&) = default;
+  friend bool operator==(const CellRun&, const CellRun&) = default;
 };
 
 // Every run of changed cells, row by row; all of them when there is no last frame (empty).
-std::vector<Run> ChangedRuns(const std::vector<platform::Cell>& last,
+std::vector<CellRun> ChangedRuns(const std::vector<platform::Cell>& last,
                              const std::vector<platform::Cell>& now, int columns);
 
 // The console's cursor: hidden, or the part of the cell it fills in percent.
