@@ -1,6 +1,7 @@
 // dovoze: the installer of VOV.EXE, run on the real machine chosen at build time: a terminal
 // and the POSIX file system, or the Windows console and Win32 files.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,23 @@ using Machine = dovoze::win::WinPc;
 using Machine = dovoze::host::HostPc;
 #endif
 
+namespace {
+
+constexpr int kNoTerminal = 1;
+constexpr int kOutOfMemory = 3;
+
+int Run() {
+  std::string error;
+  auto pc = Machine::Open(error);
+  if (!pc) {
+    std::fprintf(stderr, "dovoze: %s\n", error.c_str());
+    return kNoTerminal;
+  }
+  return dovoze::RunDovoze(*pc);
+}
+
+}  // namespace
+
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifndef _WIN32
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -26,11 +44,11 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     return answer->exit_code;
   }
 #endif
-  std::string error;
-  auto pc = Machine::Open(error);
-  if (!pc) {
-    std::fprintf(stderr, "dovoze: %s\n", error.c_str());
-    return 1;
+  try {
+    return Run();
+  } catch (const std::bad_alloc&) {
+    // The machine has given the terminal back and closed the file on the way out.
+    std::fputs("dovoze: out of memory\n", stderr);
+    return kOutOfMemory;
   }
-  return dovoze::RunDovoze(*pc);
 }
