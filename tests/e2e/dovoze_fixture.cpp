@@ -41,7 +41,7 @@ std::vector<std::string> DovozeRun::Environment(const RunOptions& options) const
   std::vector<std::string> environment = {
       "PATH=" + PathDirectory().string(),
       "LANG=" + options.lang,
-      "TERM=xterm-256color",
+      "TERM=" + options.term,
       "HOME=" + root_.string(),
   };
   for (const char* name : kPassedOn) {

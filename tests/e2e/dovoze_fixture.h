@@ -22,6 +22,7 @@ struct RunOptions {
   bool stdout_to_file = false;  // into StdoutFile()
   std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones
   std::string lang = "C.UTF-8";
+  std::string term = "xterm-256color";
   std::string mount_namespace;             // as Launch::mount_namespace
   rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
   std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
