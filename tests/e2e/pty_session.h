@@ -62,6 +62,8 @@ class PtySession {
   // Bytes typed at the terminal, as a terminal sends them ("\r" for Enter, "\x03" for Ctrl-C).
   void SendKeys(std::string_view bytes);
   void Signal(int signal);
+  // Gives the terminal a new size; the program gets SIGWINCH from the kernel.
+  void Resize(int rows, int columns);
   // Closes the terminal's master side, as a closed terminal window does. Nothing more is read
   // from it, and the settings after the end can no longer be read.
   void HangUp();
