@@ -470,14 +470,13 @@ void HostPc::StandardOutput(std::span<const uint8_t> bytes) {
 
 // ---- The end ------------------------------------------------------------------------------
 
-void HostPc::EndProgram(uint8_t exit_code) {
+void HostPc::EndProgram(uint8_t) {
   DispatchSignals();
   Render();
   RestoreTerminal();
   RepeatFinalLineIfHidden();
   dos_->CloseAll();
   EndIfFatalSignalWaits();
-  throw platform::ProgramEnded{exit_code};
 }
 
 }  // namespace dovoze::host
