@@ -26,27 +26,27 @@ source scripts/packages.sh
 ensure_packages cmake g++ make libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev dpkg-dev file man-db lintian
 
 jobs=${DOVOZE_JOBS:-$(nproc)}  # DOVOZE_JOBS: fewer on a shared machine
-# run_suite NAME DIR CMAKE_ARGS...: configures, builds and runs ctest in DIR; a build that fails
-# counts as one failure of the suite.
+# run_suite DIR CMAKE_ARGS...: configures, builds and runs ctest in DIR, and reports its counts
+# under the name DIR; a build that fails counts as one failure.
 run_suite() {
-  local name=$1 dir=$2
-  shift 2
+  local dir=$1
+  shift
   if ! { cmake -S . -B "$dir" -DDOVOZE_WERROR=ON "$@" >/dev/null && cmake --build "$dir" -j"$jobs"; }; then
-    report "$name (build)" 0 1
+    report "$dir (build)" 0 1
     return
   fi
-  report_ctest "$name" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+  report_ctest "$dir" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
 echo "== plain build (the benchmarks are built too, not run, so that they keep building)"
-run_suite "plain build" build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVOZE_BENCH=ON
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVOZE_BENCH=ON
 if $quick; then
   exit_with_summary
 fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite "sanitizers" build/asan -DCMAKE_BUILD_TYPE=Debug -DDOVOZE_SANITIZE=ON
+  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDOVOZE_SANITIZE=ON
 
 # ---- Fuzz targets (libFuzzer needs clang): each for a short, fixed time ----
 echo "== fuzz targets"
