@@ -1,7 +1,7 @@
 #pragma once
 // The host: the PC as a real terminal and the POSIX file system. The text buffer is virtual and
 // is sent to the terminal by difference whenever the program waits (a key, the idle call, a
-// delay) and when it ends; keys are decoded from what the terminal sends; Ctrl-C is the
+// delay, the open of a file) and when it ends; keys are decoded from what the terminal sends; Ctrl-C is the
 // Ctrl-Break key; DOS calls go to HostDos.
 #include <array>
 #include <cstdint>
@@ -99,7 +99,10 @@ class HostPc final : public platform::Pc {
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
   // held back while a file was being written ends the program once it may.
   void Enter();
-  bool DispatchSignals();  // true when a break or a new terminal size was handled
+  bool DispatchSignals();  // true when a break, a stop, or a new terminal size was handled
+  void Stop();
+  void TakeTerminalBack();
+  void RepaintAll();  // the next frame paints the whole screen
   void EndIfFatalSignalWaits();
   // Sends what changed since the last frame.
   void Render();
