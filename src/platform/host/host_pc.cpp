@@ -295,6 +295,21 @@ void HostPc::RestoreTerminal() {
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
 }
 
+void HostPc::RepeatFinalLineIfHidden() {
+  Terminal::Size size;
+  if (standard_output_.empty() || terminal_->GetSize(size) != 0) return;
+  if (size.rows >= kNeededRows) return;
+  // After the last frame the cursor is on the terminal's last row: the text goes below it,
+  // as plain text without the bells that were heard already.
+  std::string text = "\r\n";
+  for (char c : standard_output_) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\a') continue;
+    text += byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F) ? c : '?';
+  }
+  if (int e = terminal_->WriteAll(text); e != 0) NoteFailure("cannot write to the terminal", e);
+}
+
 // ---- DOS ----------------------------------------------------------------------------------
 
 platform::DosVersionNumber HostPc::DosVersion() {
@@ -519,7 +534,11 @@ void HostPc::MouseShow() { Enter(); }
 void HostPc::MouseHide() { Enter(); }
 
 // The screen services show these bytes themselves.
-void HostPc::StandardOutput(std::span<const uint8_t>) { Enter(); }
+// The screen services show these bytes themselves; they are kept for the end.
+void HostPc::StandardOutput(std::span<const uint8_t> bytes) {
+  Enter();
+  standard_output_.append(bytes.begin(), bytes.end());
+}
 
 // ---- The end ------------------------------------------------------------------------------
 
@@ -527,6 +546,7 @@ void HostPc::EndProgram(uint8_t) {
   DispatchSignals();
   Render();
   RestoreTerminal();
+  RepeatFinalLineIfHidden();
   dos_->CloseAll();
   EndIfFatalSignalWaits();
 }

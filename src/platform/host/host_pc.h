@@ -118,6 +118,9 @@ class HostPc final : public platform::Pc {
   void WaitForInput();
   void NoteFailure(const std::string& what, int error_number);
   void RestoreTerminal();
+  // In a terminal made too short during the run to show the final line at row 23, that line
+  // once more below the screen.
+  void RepeatFinalLineIfHidden();
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<SignalWatch> signals_;
@@ -143,6 +146,7 @@ class HostPc final : public platform::Pc {
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage
+  std::string standard_output_;  // what the program wrote there: its final line, maybe "^C"
 };
 
 }  // namespace dovoze::host
