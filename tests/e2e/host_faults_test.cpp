@@ -301,6 +301,123 @@ TEST_F(HostFaults, AFileSystemMountedReadOnlyEndsWithTheOpeningError) {
   ExpectUntouched(SampleBeside(), original);
 }
 
+// ---- The file changes while the dialogue waits --------------------------------------------
+
+// What another process does to VOV.EXE while the first question waits. Each leaves a file (or
+// none) with a stamp of its own, which the run must neither overwrite nor date anew.
+enum class Change { RewrittenInPlace, ReplacedByRename, Deleted, Truncated };
+
+void PrintTo(Change change, std::ostream* out) {
+  const char* names[] = {"RewrittenInPlace", "ReplacedByRename", "Deleted", "Truncated"};
+  *out << names[static_cast<int>(change)];
+}
+
+timespec OtherStamp() {
+  std::tm local{};
+  local.tm_year = 2021 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 10;
+  local.tm_min = 20;
+  local.tm_sec = 30;
+  local.tm_isdst = -1;
+  return {std::mktime(&local), 0};
+}
+
+class FileChanges : public HostFaults, public ::testing::WithParamInterface<Change> {
+ protected:
+  // Does the change; the file's contents afterwards ("" when there is none).
+  std::string Make(Change change) {
+    const fs::path target = SampleBeside();
+    const fs::path newer = BinaryDirectory() / "VOV.NEW";
+    switch (change) {
+      case Change::RewrittenInPlace: {  // a newer build, its block elsewhere, onto the same inode
+        PlaceSampleAt(newer, {"--offset", "5000"});  // the same size: only the times tell
+        std::string bytes = ReadWholeFile(newer);
+        fs::remove(newer);
+        int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+        break;
+      }
+      case Change::ReplacedByRename:
+        PlaceSampleAt(newer, {"--offset", "9000", "--values", "00", "00", "01", "01", "01", "01", "09", "00"});
+        EXPECT_EQ(::rename(newer.c_str(), target.c_str()), 0) << std::strerror(errno);
+        break;
+      case Change::Deleted: EXPECT_TRUE(fs::remove(target)); return "";
+      case Change::Truncated: fs::resize_file(target, 100); break;
+    }
+    SetStamp(target, OtherStamp());
+    return ReadWholeFile(target);
+  }
+};
+
+TEST_P(FileChanges, EndWithTheWritingErrorAndWriteNothingAnywhere) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+  ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), OldStamp()));
+  const std::string original = ReadWholeFile(SampleBeside());
+  const fs::path kept = WorkDirectory() / "old-inode";  // the file the run opened, whatever its name
+  ASSERT_EQ(::link(SampleBeside().c_str(), kept.c_str()), 0) << std::strerror(errno);
+
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
+  const std::string after = Make(GetParam());
+  run().SendKeys("l\r");
+  for (int row = 7; row <= 9; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "y\r"));
+  ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
+  ExpectExit();
+  ExpectEnd(kWriteError, 6);
+
+  if (GetParam() == Change::Deleted) {
+    EXPECT_FALSE(fs::exists(SampleBeside()));
+  } else {
+    EXPECT_EQ(ReadWholeFile(SampleBeside()), after) << "the other process's file changed";
+    EXPECT_EQ(Describe(LocalStamp(SampleBeside())), "2021-03-04 10:20:30") << "the other's stamp is kept";
+  }
+  if (GetParam() == Change::ReplacedByRename || GetParam() == Change::Deleted) {
+    ExpectUntouched(kept, original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFaults, FileChanges,
+                         ::testing::Values(Change::RewrittenInPlace, Change::ReplacedByRename, Change::Deleted,
+                                           Change::Truncated),
+                         ::testing::PrintToStringParamName());
+
+// A second run finds VOV.EXE as before but cannot hold it while the first one does: it ends at
+// once, its file untouched, and the first one writes its answers.
+TEST_F(HostFaults, ASecondRunOnTheSameFileEndsWithTheOpeningErrorWhileTheFirstGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+  ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), OldStamp()));
+  const std::string original = ReadWholeFile(SampleBeside());
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
+
+  Launch second;
+  second.argv = {Binary().string()};
+  second.environment = Environment({});
+  second.directory = WorkDirectory().string();
+  std::string error;
+  std::unique_ptr<PtySession> other = PtySession::Start(second, error);
+  ASSERT_TRUE(other) << error;
+  ASSERT_TRUE(other->WaitForExit(kPrompt)) << "the second run did not end\n" << other->screen().Dump();
+  EXPECT_EQ(other->screen().Text(23, 1, 80), Padded(kOpenError)) << other->screen().Dump();
+  EXPECT_EQ(other->screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "the second run asked";
+  EXPECT_EQ(other->Status().code, 0);
+  ExpectUntouched(SampleBeside(), original);
+
+  run().SendKeys("l\r");
+  for (int row = 7; row <= 9; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "y\r"));
+  ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
+  ExpectExit();
+  ExpectEnd(kNormalEnd, 5);
+  std::string patched = original;
+  patched.replace(9009, 8, std::string("\0\1\0\1\1\1\7\0", 8));
+  EXPECT_EQ(Hex(ReadWholeFile(SampleBeside()).substr(9009, 8)), Hex(patched.substr(9009, 8)));
+  EXPECT_EQ(ReadWholeFile(SampleBeside()), patched);
+}
+
 // ---- The terminal hung up -----------------------------------------------------------------
 
 // Its master side closed, as a closed terminal window leaves it: the kernel hangs the terminal

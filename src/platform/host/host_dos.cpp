@@ -1,6 +1,7 @@
 #include "platform/host/host_dos.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@ struct HostDos::OpenFile {
   int fd = -1;
   uint8_t access = platform::kAccessRead;
   bool written = false;
+  std::string path;               // the name it was opened by
+  struct stat seen = {};          // as the open left it, or this run's own last change
   timespec opened_mtime = {};     // as the open found it, for the seconds a stamp keeps
   std::optional<uint32_t> stamp;  // set by SetStamp, applied at the close
   timespec stamp_time = {};
@@ -63,6 +66,21 @@ std::string HostPath(std::string_view dos_path) {
 // DOS's read-only attribute: the owner may not write. It binds whoever opens the file, root too,
 // so it is checked here and not left to the kernel.
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// A file opened for writing is held exclusively until its close, so that a second run cannot
+// read the block before the first one writes it and then write the old one back. The lock is
+// advisory: it binds whoever asks for it, as this program does. Where the file system keeps no
+// locks the file is opened all the same.
+uint16_t LockForWriting(int fd) {
+  int result = 0;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+  return errno == EWOULDBLOCK ? dos_error::kSharingViolation : DosErrorFor(errno);
+}
 
 // Why DOS would refuse the open: not a file, or a read-only one opened for writing.
 uint16_t Refusal(const struct stat& status, uint8_t access) {
@@ -126,6 +144,28 @@ HostDos::OpenFile* HostDos::Find(uint16_t handle) {
   return it == files_.end() ? nullptr : it->second.get();
 }
 
+// The same device and inode under the name, and the same size, modification and change times:
+// a copy over the file, a rename or removal, a truncation or another run's write all show here.
+uint16_t HostDos::ChangedSinceSeen(const OpenFile& file) {
+  struct stat held = {};
+  if (fstat(file.fd, &held) != 0) return DosErrorFor(errno);
+  struct stat named = {};
+  if (stat(file.path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    return dos_error::kInvalidDiskChange;
+  }
+  const struct stat& seen = file.seen;
+  if (held.st_dev != seen.st_dev || held.st_ino != seen.st_ino || held.st_size != seen.st_size ||
+      !SameTime(held.st_mtim, seen.st_mtim) || !SameTime(held.st_ctim, seen.st_ctim)) {
+    return dos_error::kInvalidDiskChange;
+  }
+  return 0;
+}
+
+void HostDos::NoteOwnChange(OpenFile& file) {
+  struct stat now = {};
+  if (fstat(file.fd, &now) == 0) file.seen = now;
+}
+
 uint16_t HostDos::FreeHandle() const {
   for (uint16_t handle = kFirstHandle; handle <= kLastHandle; ++handle) {
     if (!files_.contains(handle)) return handle;
@@ -163,8 +203,9 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   if (opened.error) return {opened.error};
   int fd = static_cast<int>(opened.value);
 
+  uint16_t refused = mode == platform::kAccessRead ? 0 : LockForWriting(fd);
   struct stat status = {};
-  uint16_t refused = fstat(fd, &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
+  if (!refused) refused = fstat(fd, &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
   if (refused) {
     ::close(fd);
     return {refused};
@@ -174,6 +215,8 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->access = mode;
+  file->path = found.path;
+  file->seen = status;
   file->opened_mtime = status.st_mtim;
   files_[handle] = std::move(file);
   return {0, handle};
@@ -202,6 +245,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
+  if (uint16_t changed = ChangedSinceSeen(*file)) return {changed};
 
   if (count == 0) {  // DOS's way to set the file's length: it ends at the file pointer
     Outcome position =
@@ -211,6 +255,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
         Run([&] { return static_cast<long long>(ftruncate(file->fd, position.value)); }, true);
     if (cut.error) return {cut.error};
     file->written = true;
+    NoteOwnChange(*file);
     return {0, 0};
   }
 
@@ -229,6 +274,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
     total += static_cast<uint32_t>(put.value);
   }
   if (total > 0) file->written = true;
+  NoteOwnChange(*file);
   return {0, total};
 }
 

@@ -54,6 +54,11 @@ class HostDos {
   template <class Call>
   Outcome Run(Call call, bool may_retry);
   OpenFile* Find(uint16_t handle);
+  // 0 while the file held is still the one its name gives and nobody but this run has changed
+  // it since the open; else the error that refuses the write.
+  static uint16_t ChangedSinceSeen(const OpenFile& file);
+  // Takes the file's state after this run's own change as the one to compare with.
+  static void NoteOwnChange(OpenFile& file);
   uint16_t FreeHandle() const;
 
   std::string ProgramPathForDos(const std::string& program_path);
