@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ViewFollowsTheCursorHome", ThreeColumnsShown, "abcdefgh", 10, {kHome, kEnter}, "abcdefgh", 0, "Q: abc..........", 4},
         FieldCase{"TypingFirstShowsTheViewFromTheStart", ThreeColumnsShown, "abcdefgh", 10, {Key('x'), kEnter}, "x", 0, "Q: x  ..........", 5},
         FieldCase{"ViewStepsBackOnBackspace", ThreeColumnsShown, "abcdefgh", 10, {kBackspace, kEnter}, "abcdefg", 0, "Q: fg ..........", 6},
+        FieldCase{"ViewStepsBackToTheStartOnBackspace", ThreeColumnsShown, "abc", 10, {kBackspace, kEnter}, "ab", 0, "Q: ab ..........", 6},
+        FieldCase{"ViewStepsBackWhenItsEndMeetsTheText", ThreeColumnsShown, "abcdefgh", 10, {kLeft, kLeft, kLeft, kLeft, kRight, kBackspace, kEnter}, "abcdfgh", 0, "Q: dfg..........", 5},
+        FieldCase{"ViewStaysWhenTheTextGoesOnPastIt", ThreeColumnsShown, "abcdefgh", 10, {kHome, kRight, kRight, kRight, kRight, kBackspace, kEnter}, "abcefgh", 0, "Q: cef..........", 5},
         FieldCase{"MaskedText", Masked, "abc", 5, {kEnter}, "abc", 0, "Q: \x07\x07\x07   .......", 7}));
 
 TEST(EditText, DrawsPromptTextControlsAndPadInTheirAttributes) {

@@ -451,5 +451,26 @@ TEST(SignalWatch, BreaksAndResizesAreCountedAndWakeTheWaits) {
   EXPECT_EQ(watch->HeldFatal(), SIGTERM);
 }
 
+// A write past the file-size limit must come back as an error, not end the program with the
+// terminal left raw: the signal it raises is ignored, even while a file is being written.
+TEST(SignalWatch, TheFileSizeSignalNeitherEndsNorWakesTheProgram) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string error;
+    std::unique_ptr<SignalWatch> watch = SignalWatch::Start({}, error);
+    if (!watch) _exit(2);
+    raise(SIGXFSZ);
+    watch->HoldFatal(true);
+    raise(SIGXFSZ);
+    pollfd fd{watch->wake_fd(), POLLIN, 0};
+    _exit(poll(&fd, 1, 0) == 0 && watch->HeldFatal() == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 }  // namespace dovoze::host

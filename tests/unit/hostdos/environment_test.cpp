@@ -141,6 +141,33 @@ TEST(HostDosEnvironment, APathTooLargeForTheBlockIsCutAfterAWholeEntry) {
   EXPECT_GT(kept.size() + 1 + 10, kSearched - 1);
 }
 
+// Around the last byte that fits: the PATH string, its NUL and the NUL that ends the list must
+// all lie within the bytes searched.
+TEST(HostDosEnvironment, APathIsCutAtTheLastEntryWhoseNulStillFits) {
+  struct Case {
+    const char* what;
+    std::size_t long_entry;  // letters of the second entry
+    std::size_t kept;        // length of the PATH string in the block
+  };
+  // "PATH=\x;\" then the letters, then ";\b": the second ';' stands at 9 + long_entry.
+  const Case cases[] = {
+      {"the whole string just fits", 32753, 32765},
+      {"one byte more: cut after the long entry", 32754, 32763},
+      {"the long entry ends at the last byte that fits", 32756, 32765},
+      {"the long entry ends one byte too late: cut after the first", 32757, 7},
+  };
+  for (const Case& c : cases) {
+    const std::string value = "/x:/" + std::string(c.long_entry, 'a') + ":/b";
+    HostDos dos = Dos({"PATH=" + value}, "/opt/dovoze");
+    Parsed parsed = Parse(dos.EnvironmentBlock());
+    ASSERT_TRUE(parsed.ended) << c.what;
+    ASSERT_EQ(parsed.strings.size(), 1u) << c.what;
+    std::string converted = "PATH=\\x;\\" + std::string(c.long_entry, 'a') + ";\\b";
+    EXPECT_EQ(parsed.strings[0], converted.substr(0, c.kept)) << c.what;
+    EXPECT_EQ(parsed.program_path, "\\opt\\dovoze") << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace dovoze::host::testing
 

@@ -26,6 +26,7 @@ TEST(HostDosOpen, ANameIsFoundAsGivenElseWithoutRegardToCaseInItsDirectory) {
   WriteFile(dir / "Mixed.Exe", "mixed");
   WriteFile(dir / "TWICE.EXE", "upper");
   WriteFile(dir / "twice.exe", "lower twice");
+  WriteFile(dir / "tWICE.EXE", "mostly upper");
   std::filesystem::create_directory(dir / "sub");
   WriteFile(dir / "sub/inner.exe", "inner");
 
@@ -40,6 +41,8 @@ TEST(HostDosOpen, ANameIsFoundAsGivenElseWithoutRegardToCaseInItsDirectory) {
       {"\\mIXED.eXE", "mixed", 0},
       {"\\TWICE.EXE", "upper", 0},        // as given, when that name exists
       {"\\twice.exe", "lower twice", 0},  // as given, when that name exists
+      {"\\Twice.exe", "upper", 0},        // else the first spelling in byte order
+      {"\\TWICE.exe", "upper", 0},
       {"\\sub\\INNER.EXE", "inner", 0},
       {"\\SUB\\inner.exe", "", 3},  // the directory part is taken as given
       {"\\VOV.EX", "", 2},

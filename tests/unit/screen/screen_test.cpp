@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/sim/sim_pc.h"
 
@@ -32,6 +34,46 @@ TEST_F(ScreenTest, StartTakesTheAttributeUnderTheCursorWithoutBlink) {
   screen.SetTextAttr(0x4F);
   screen.NormalAttribute();
   EXPECT_EQ(screen.TextAttr(), 0x1E);
+}
+
+TEST(ScreenStart, TakesTheAttributeOfTheCellUnderTheCursorWhereverItStands) {
+  struct Case {
+    uint8_t column, row;
+  };
+  for (const Case& c : {Case{1, 1}, Case{80, 1}, Case{1, 25}, Case{80, 25}, Case{40, 12}}) {
+    sim::SimPc pc;
+    pc.SetStart(c.column, c.row, 0x07);
+    pc.TextBuffer(0xB800)[(c.row - 1) * 80 + c.column - 1].attr = 0xAE;  // blinking
+    Screen screen(pc);
+    screen.Start();
+    EXPECT_EQ(screen.TextAttr(), 0x2E) << int(c.column) << "," << int(c.row);
+  }
+}
+
+// Video memory goes on past the screen's cells, as on a real adapter: a cell written beyond
+// the last one lands there instead of faulting.
+class RoomyVideoPc : public sim::SimPc {
+ public:
+  static constexpr std::size_t kCells = 25 * 80;
+  platform::Cell* TextBuffer(uint16_t segment) override {
+    SimPc::TextBuffer(segment);
+    return memory.data();
+  }
+  RoomyVideoPc() { std::fill(memory.begin() + kCells, memory.end(), kUntouched); }
+  static constexpr platform::Cell kUntouched{'#', 0x4F};
+  std::vector<platform::Cell> memory = std::vector<platform::Cell>(2 * kCells);
+};
+
+TEST(ScreenBuffer, NothingIsWrittenPastTheLastCellOfTheScreen) {
+  RoomyVideoPc pc;
+  Screen screen(pc);
+  screen.Start();
+  screen.WriteAt("xyz", 25, 79, 0x0E);
+  screen.DrawFrame(70, 24, 90, 27, 0x03, 0x0B, "T");
+  screen.ClearScreen();
+  EXPECT_EQ(pc.memory[RoomyVideoPc::kCells - 1], (platform::Cell{' ', 0x07}));
+  for (std::size_t i = RoomyVideoPc::kCells; i < pc.memory.size(); ++i)
+    ASSERT_EQ(pc.memory[i], RoomyVideoPc::kUntouched) << "cell " << i;
 }
 
 TEST_F(ScreenTest, FrameHasDoubleHorizontalAndSingleVerticalLinesAndACentredTitle) {
@@ -75,6 +117,29 @@ TEST_F(ScreenTest, StandardOutputObeysLineEndsBackspaceAndScrolls) {
   EXPECT_EQ(pc.CellAt(25, 1).attr, 0x1E);
   EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{2, 25}));
   EXPECT_EQ(std::string(pc.Stdout().begin(), pc.Stdout().end()), "ab\bc\r\nX");
+}
+
+TEST_F(ScreenTest, StandardOutputBackspaceStopsAtTheWindowsFirstColumn) {
+  struct Case {
+    uint8_t column;
+    const char* bytes;
+    uint8_t cursor_column;
+    char at_column_1;
+  };
+  const Case cases[] = {
+      {3, "\b", 2, ' '},
+      {1, "\b", 1, ' '},
+      {1, "\b\bX", 2, 'X'},
+      {2, "\b\bY", 2, 'Y'},
+  };
+  Start();
+  for (const Case& c : cases) {
+    screen.ClearScreen();
+    screen.PlaceCursor(c.column, 10);
+    screen.WriteStdout(c.bytes);
+    EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{c.cursor_column, 10})) << int(c.column) << " " << c.bytes;
+    EXPECT_EQ(pc.CellAt(10, 1).ch, c.at_column_1) << int(c.column) << " " << c.bytes;
+  }
 }
 
 TEST_F(ScreenTest, BreakPendingEndsTheNextWriteWithCaretCAndExitCode255) {
