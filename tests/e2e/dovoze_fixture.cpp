@@ -54,6 +54,7 @@ std::vector<std::string> DovozeRun::Environment(const RunOptions& options) const
 PtySession& DovozeRun::Start(const RunOptions& options) {
   Launch launch;
   launch.argv = {(options.binary.empty() ? Binary() : options.binary).string()};
+  launch.argv.insert(launch.argv.end(), options.arguments.begin(), options.arguments.end());
   launch.environment = Environment(options);
   launch.directory = WorkDirectory().string();
   launch.rows = options.rows;

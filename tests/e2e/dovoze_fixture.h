@@ -15,6 +15,7 @@
 namespace dovoze::e2e {
 
 struct RunOptions {
+  std::vector<std::string> arguments;  // after the program's name
   int rows = 25;
   int columns = 80;
   bool stdin_from_null = false;

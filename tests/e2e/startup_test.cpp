@@ -229,22 +229,37 @@ TEST_P(TerminalSizes, KeepTheHeaderAndTheFinalLineInTheirRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, TerminalSizes,
-                         ::testing::Values(TerminalSize{30, 80}, TerminalSize{50, 132}),
+                         ::testing::Values(TerminalSize{24, 80}, TerminalSize{30, 80}, TerminalSize{50, 132}),
                          [](const auto& info) {
                            return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
                          });
 
-TEST_F(Startup, ASmallTerminalShowsWhatFits) {
+class TooSmallTerminals : public Startup, public ::testing::WithParamInterface<TerminalSize> {};
+
+// Refused before anything is drawn or any file is looked at: one line that names both sizes.
+TEST_P(TooSmallTerminals, AreRefusedWithOneLineAndExitCodeOne) {
+  PlaceSample({"--stamp", "2020-05-06 14:32:10"});
+  const std::string original = ReadWholeFile(SampleBeside());
   RunOptions options;
-  options.rows = 20;
-  options.columns = 60;
+  options.rows = GetParam().rows;
+  options.columns = GetParam().columns;
   Start(options);
   ExpectExit();
-  EXPECT_EQ(screen().Char(1, 1), U'╒') << Diagnostics();
-  EXPECT_EQ(screen().Text(2, 12, 10), "DOVOZE  V ") << Diagnostics();
-  EXPECT_EQ(run().Status().code, 0);
+  EXPECT_TRUE(run().Status().exited) << Diagnostics();
+  EXPECT_EQ(run().Status().code, 1) << Diagnostics();
+  const std::string has = std::to_string(GetParam().columns) + " x " + std::to_string(GetParam().rows);
+  EXPECT_EQ(run().Received(),
+            "dovoze: the terminal is " + has + " (columns x rows); it needs at least 80 x 24\r\n");
+  EXPECT_EQ(ReadWholeFile(SampleBeside()), original);
   ExpectTerminalGivenBack();
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, TooSmallTerminals,
+                         ::testing::Values(TerminalSize{20, 60}, TerminalSize{25, 79}, TerminalSize{23, 80},
+                                           TerminalSize{23, 200}, TerminalSize{100, 40}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
+                         });
 
 TEST_F(Startup, OutsideAUtf8LocaleDrawsInAscii) {
   RunOptions options;

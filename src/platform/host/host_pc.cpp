@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kColumns = 80;
 constexpr int kMinRows = 25;
+// The smallest terminal that shows the whole run: row 24 holds the cursor after the final line.
+constexpr int kNeededColumns = kColumns;
+constexpr int kNeededRows = 24;
 constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
 constexpr uint16_t kColorSegment = 0xB800;
 constexpr uint16_t kBreakKey = 0;
@@ -73,6 +76,18 @@ bool ProgramPath(std::string& path, std::string& error) {
   return true;
 }
 
+// A terminal too small to show the header and the final line is refused before anything is
+// drawn. One whose size cannot be read runs as before, on the PC's size.
+bool TerminalIsLargeEnough(const Terminal& terminal, std::string& error) {
+  Terminal::Size size;
+  if (terminal.GetSize(size) != 0) return true;
+  if (size.columns >= kNeededColumns && size.rows >= kNeededRows) return true;
+  error = "the terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+          " (columns x rows); it needs at least " + std::to_string(kNeededColumns) + " x " +
+          std::to_string(kNeededRows);
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
@@ -80,6 +95,7 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   if (!ProgramPath(program_path, error)) return nullptr;
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);
   if (!terminal) return nullptr;
+  if (!TerminalIsLargeEnough(*terminal, error)) return nullptr;
   bool cursor_styles = TerminalKnowsCursorStyles();
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();

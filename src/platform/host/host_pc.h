@@ -24,7 +24,8 @@ class Tone;
 class HostPc final : public platform::Pc {
  public:
   // Opens the controlling terminal and puts it in raw mode. Null, with a one-line reason in
-  // error, when there is no terminal; nothing has been touched then.
+  // error, when there is no terminal or it is smaller than 80 x 24; nothing has been touched
+  // then.
   static std::unique_ptr<HostPc> Open(std::string& error);
   ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
   HostPc(const HostPc&) = delete;

@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"TrailingLetter", {Key('1'), Key('2'), Key('a'), kEnter}, std::nullopt},
                       EntryCase{"Empty", {kCtrlY, kEnter}, std::nullopt},
                       EntryCase{"SignAlone", {Key('-'), kEnter}, std::nullopt},
-                      EntryCase{"HexDigits", {Key('$'), Key('1'), Key('0'), kEnter}, 16}));
+                      EntryCase{"HexDigits", {Key('$'), Key('1'), Key('0'), kEnter}, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberField, ARejectedEntryShowsTheMessageThenComesBackForEditing) {
   ASSERT_EQ(kPrompt.size(), 49u);

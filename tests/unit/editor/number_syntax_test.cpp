@@ -14,6 +14,32 @@ struct ParseCase {
   std::optional<int32_t> number;
 };
 
+// The text spelled out, so that every case has a name of its own: "-$10" is Minus_Dollar_10.
+std::string NameOf(const ParseCase& c) {
+  struct Spelling {
+    char c;
+    const char* word;
+  };
+  constexpr Spelling kSpellings[] = {{'+', "Plus"}, {'-', "Minus"}, {'$', "Dollar"}, {' ', "Space"}};
+  std::string name;
+  for (const char* p = c.text; *p != '\0'; ++p) {
+    std::string part(1, *p);
+    for (const Spelling& s : kSpellings) {
+      if (s.c == *p) part = std::string("_") + s.word + "_";
+    }
+    name += part;
+  }
+  name = name.empty() ? "Empty" : name;
+  // No leading, trailing or doubled underscores.
+  std::string tidy;
+  for (char ch : name) {
+    if (ch == '_' && (tidy.empty() || tidy.back() == '_')) continue;
+    tidy += ch;
+  }
+  if (!tidy.empty() && tidy.back() == '_') tidy.pop_back();
+  return tidy;
+}
+
 class ParseNumberTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseNumberTest, ReadsTheNumberOrRejectsTheText) {
@@ -42,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"1$", std::nullopt}, ParseCase{"0x10", std::nullopt},
         ParseCase{"2147483648", std::nullopt}, ParseCase{"-2147483648", std::nullopt},
         ParseCase{"99999999999", std::nullopt}, ParseCase{"$100000000", std::nullopt},
-        ParseCase{"$FFFFFFFF0", std::nullopt}));
+        ParseCase{"$FFFFFFFF0", std::nullopt}),
+    [](const auto& info) { return NameOf(info.param); });
 
 TEST(DecimalText, SignAndDigitsOnly) {
   EXPECT_EQ(DecimalText(0).str(), "0");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "editor/key_table.h"
@@ -60,6 +62,20 @@ std::ostream& operator<<(std::ostream& out, const ReadCase& c) {
   return out << std::dec << " -> " << int{c.command} << " follow " << int{c.control_follow_keys};
 }
 
+std::string Hex(unsigned value, int digits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+// Keys_1011_2044_Gives_7, and _Alone when the later keys are not taken as control characters.
+std::string NameOf(const ReadCase& c) {
+  std::string name = "Keys";
+  for (uint16_t key : c.keys) name += "_" + Hex(key, 4);
+  name += "_Gives_" + std::to_string(c.command);
+  return c.control_follow_keys != 0 ? name : name + "_Alone";
+}
+
 class ReadCommandTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadCommandTest, ReadsExactlyTheSequenceAndYieldsItsCommand) {
@@ -103,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Unclaimed keys: control characters and extended keys do nothing, the rest are text.
         ReadCase{{kTab}, CmdNone}, ReadCase{{kCtrlC}, CmdNone}, ReadCase{{kCtrlEnter}, CmdNone},
         ReadCase{{kF2}, CmdNone}, ReadCase{{0x4800}, CmdNone}, ReadCase{{kSpace}, CmdChar},
-        ReadCase{{kTilde}, CmdChar}, ReadCase{{kEAcute}, CmdChar}, ReadCase{{kNbsp}, CmdChar}));
+        ReadCase{{kTilde}, CmdChar}, ReadCase{{kEAcute}, CmdChar}, ReadCase{{kNbsp}, CmdChar}),
+    [](const auto& info) { return NameOf(info.param); });
 
 struct MatchCase {
   std::vector<uint8_t> typed;
@@ -115,6 +132,13 @@ std::ostream& operator<<(std::ostream& out, const MatchCase& c) {
   out << "typed";
   for (uint8_t byte : c.typed) out << ' ' << std::hex << int{byte};
   return out << std::dec << " -> " << int{c.result} << ", " << int{c.command};
+}
+
+// Typed_11_04_Gives_1_7: the bytes, the result and the command.
+std::string NameOf(const MatchCase& c) {
+  std::string name = "Typed";
+  for (uint8_t byte : c.typed) name += "_" + Hex(byte, 2);
+  return name + "_Gives_" + std::to_string(int{c.result}) + "_" + std::to_string(c.command);
 }
 
 class MatchKeysTest : public ::testing::TestWithParam<MatchCase> {};
@@ -137,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{{0x00, 0x00}, FullMatch, CmdEscape},
                       MatchCase{{0x00, 0xED}, FullMatch, CmdHelp},
                       MatchCase{{0x00, 0x3C}, NoMatch, 0}, MatchCase{{0x7F}, FullMatch, CmdBackspace},
-                      MatchCase{{0x41}, NoMatch, 0}, MatchCase{{0x09}, NoMatch, 0}));
+                      MatchCase{{0x41}, NoMatch, 0}, MatchCase{{0x09}, NoMatch, 0}),
+    [](const auto& info) { return NameOf(info.param); });
 
 TEST(MatchKeys, TheFirstAgreeingEntryDecides) {
   // A short entry before a longer one that starts the same way, and the other way round.

@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"ViewStepsBackToTheStartOnBackspace", ThreeColumnsShown, "abc", 10, {kBackspace, kEnter}, "ab", 0, "Q: ab ..........", 6},
         FieldCase{"ViewStepsBackWhenItsEndMeetsTheText", ThreeColumnsShown, "abcdefgh", 10, {kLeft, kLeft, kLeft, kLeft, kRight, kBackspace, kEnter}, "abcdfgh", 0, "Q: dfg..........", 5},
         FieldCase{"ViewStaysWhenTheTextGoesOnPastIt", ThreeColumnsShown, "abcdefgh", 10, {kHome, kRight, kRight, kRight, kRight, kBackspace, kEnter}, "abcefgh", 0, "Q: cef..........", 5},
-        FieldCase{"MaskedText", Masked, "abc", 5, {kEnter}, "abc", 0, "Q: \x07\x07\x07   .......", 7}));
+        FieldCase{"MaskedText", Masked, "abc", 5, {kEnter}, "abc", 0, "Q: \x07\x07\x07   .......", 7}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditText, DrawsPromptTextControlsAndPadInTheirAttributes) {
   EditorBench bench(kRow);

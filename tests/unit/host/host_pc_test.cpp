@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -256,7 +257,7 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
 }
 
 TEST(HostPc, AShortTerminalStillGetsTwentyFiveRows) {
-  Pty pty(20, 60);
+  Pty pty(24, 80);  // the shortest terminal it takes
   Child child(pty, [](int) { return WithHost([](HostPc& pc) { return int(pc.Video().rows); }); });
   EXPECT_EQ(child.Wait(), 25);
 }
@@ -404,9 +405,10 @@ TEST(HostPc, WhatWasTypedAndNotReadNeverReachesTheShell) {
 }
 
 TEST(HostPc, AFatalSignalWaitsUntilTheFileBeingWrittenIsClosed) {
-  char path[] = "/tmp/dovoze_host_XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path() / "dovoze_host_XXXXXX").string();
+  char* path = pattern.data();
   int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
+  ASSERT_GE(fd, 0) << pattern;
   close(fd);
   Pty pty(25, 80);
   std::string file = path;
