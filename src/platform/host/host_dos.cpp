@@ -259,23 +259,74 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
     return {0, 0};
   }
 
-  if (!RoomForWrite(file->fd, count)) return {0, 0};
+  DosResult result = WriteWhole(*file, buffer, count);
+  if (result.value > 0) file->written = true;
+  if (result.value < count) KeepStamp(*file);
+  NoteOwnChange(*file);
+  return result;
+}
+
+// A block patched in place is stored whole or not at all. Where the room check cannot tell (a
+// file system that reserves nothing ahead), what a short write stored is put back from the bytes
+// that were there, and the file ends where it ended.
+DosResult HostDos::WriteWhole(OpenFile& file, const uint8_t* buffer, uint16_t count) {
+  Outcome position = Run([&] { return static_cast<long long>(lseek(file.fd, 0, SEEK_CUR)); }, false);
+  if (position.error) return {position.error};
+  const off_t at = static_cast<off_t>(position.value);
+  std::vector<uint8_t> before;
+  if (file.access == platform::kAccessReadWrite) {
+    before.resize(count);
+    Outcome got = Run([&] { return static_cast<long long>(::pread(file.fd, before.data(), count, at)); }, true);
+    if (got.error) return {got.error};
+    before.resize(static_cast<std::size_t>(got.value));
+  }
+
+  if (!RoomForWrite(file.fd, count)) return {0, 0};
   uint32_t total = 0;
+  Outcome failure;
   while (total < count) {
     Outcome put = Run(
-        [&] { return static_cast<long long>(::write(file->fd, buffer + total, count - total)); },
-        true);
+        [&] { return static_cast<long long>(::write(file.fd, buffer + total, count - total)); }, true);
     if (put.error) {
-      // A full disk stores fewer bytes and reports no error; so do the bytes before a failure.
-      if (MeansDiskFull(put.posix_error) || total > 0) break;
-      return {put.error};
+      failure = put;
+      break;
     }
     if (put.value == 0) break;
     total += static_cast<uint32_t>(put.value);
   }
-  if (total > 0) file->written = true;
-  NoteOwnChange(*file);
-  return {0, total};
+  if (total == count) return {0, total};
+  if (total > 0 && !PutBack(file, at, before, total)) return {0, total};  // what is there, told
+  // A full disk stores nothing and reports no error, as on DOS; any other failure is its own.
+  if (failure.error && !MeansDiskFull(failure.posix_error)) return {failure.error};
+  return {0, 0};
+}
+
+bool HostDos::PutBack(OpenFile& file, off_t at, const std::vector<uint8_t>& before, uint32_t stored) {
+  if (file.access != platform::kAccessReadWrite) return false;
+  const std::size_t over = std::min<std::size_t>(before.size(), stored);
+  std::size_t done = 0;
+  while (done < over) {
+    Outcome put = Run(
+        [&] {
+          return static_cast<long long>(
+              ::pwrite(file.fd, before.data() + done, over - done, at + static_cast<off_t>(done)));
+        },
+        true);
+    if (put.error || put.value == 0) return false;
+    done += static_cast<std::size_t>(put.value);
+  }
+  const off_t end = at + static_cast<off_t>(stored);
+  if (end > file.seen.st_size && ftruncate(file.fd, file.seen.st_size) != 0) return false;
+  return lseek(file.fd, at, SEEK_SET) == at;
+}
+
+// The room check's reservation and a write put back mark the file modified on most file systems
+// though no byte changed: a file left unwritten keeps the modification time it had.
+void HostDos::KeepStamp(OpenFile& file) {
+  struct stat now = {};
+  if (fstat(file.fd, &now) != 0 || SameTime(now.st_mtim, file.seen.st_mtim)) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, file.seen.st_mtim};
+  futimens(file.fd, times);
 }
 
 DosResult HostDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {

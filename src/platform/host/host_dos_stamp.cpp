@@ -3,8 +3,8 @@
 namespace dovoze::host {
 namespace {
 
-constexpr uint32_t kFirstStamp = (0u << 9 | 1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
-constexpr uint32_t kLastStamp = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+constexpr uint32_t kFirstDate = 0u << 9 | 1u << 5 | 1u;     // 1980-01-01
+constexpr uint32_t kLastDate = 127u << 9 | 12u << 5 | 31u;  // 2107-12-31
 
 struct StampFields {
   int year, month, day, hour, minute, second;
@@ -34,11 +34,15 @@ bool IsReal(const StampFields& f) {
 
 uint32_t PackStamp(const timespec& time) {
   tm local{};
-  if (!localtime_r(&time.tv_sec, &local) || local.tm_year + 1900 < 1980) return kFirstStamp;
-  if (local.tm_year + 1900 > 2107) return kLastStamp;
-  uint32_t date = static_cast<uint32_t>(local.tm_year + 1900 - 1980) << 9 |
-                  static_cast<uint32_t>(local.tm_mon + 1) << 5 |
-                  static_cast<uint32_t>(local.tm_mday);
+  if (!localtime_r(&time.tv_sec, &local)) return kFirstDate << 16;
+  // A date DOS cannot hold becomes its nearest; the time of day is the file's all the same, so a
+  // run that keeps the time and dates the file today keeps it.
+  const int year = local.tm_year + 1900;
+  uint32_t date = year < 1980   ? kFirstDate
+                  : year > 2107 ? kLastDate
+                                : static_cast<uint32_t>(year - 1980) << 9 |
+                                      static_cast<uint32_t>(local.tm_mon + 1) << 5 |
+                                      static_cast<uint32_t>(local.tm_mday);
   uint32_t clock = static_cast<uint32_t>(local.tm_hour) << 11 |
                    static_cast<uint32_t>(local.tm_min) << 5 |
                    static_cast<uint32_t>(local.tm_sec / 2);
