@@ -14,7 +14,7 @@ seed_args=()
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVOZE_FUZZ=ON \
   -DDOVOZE_TESTS=OFF -DDOVOZE_WERROR=ON >/dev/null
-cmake --build "$build" --target fuzz_targets -j"$(nproc)"
+cmake --build "$build" --target fuzz_targets -j"${DOVOZE_JOBS:-$(nproc)}"
 
 failed=0
 for target in "${targets[@]}"; do

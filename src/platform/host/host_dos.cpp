@@ -18,6 +18,7 @@
 #include "platform/host/host_dos_errors.h"
 #include "platform/host/host_dos_lookup.h"
 #include "platform/host/host_dos_stamp.h"
+#include "platform/host/read_ahead.h"
 
 namespace dovoze::host {
 
@@ -29,6 +30,10 @@ struct HostDos::OpenFile {
   bool written = false;
   std::string path;               // the name it was opened by
   struct stat seen = {};          // as the open left it, or this run's own last change
+  // The file pointer lives here, not in the kernel: reads and writes give their offsets, so that
+  // a move costs no system call and a read served from the read-ahead block costs none either.
+  uint64_t position = 0;
+  ReadAhead ahead;
   timespec opened_mtime = {};     // as the open found it, for the seconds a stamp keeps
   std::optional<uint32_t> stamp;  // set by SetStamp, applied at the close
   timespec stamp_time = {};
@@ -39,15 +44,13 @@ namespace {
 // A block patched in place must never be left half written: room for the whole write is made
 // sure of before its first byte goes, so a full disk or the file-size limit stores nothing
 // instead of what fits. Where the file system cannot reserve room, the write is simply tried.
-bool RoomForWrite(int fd, uint16_t count) {
-  const off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0) return true;  // the write itself reports what is wrong
+bool RoomForWrite(int fd, uint64_t position, uint16_t count) {
   struct rlimit limit = {};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<unsigned long long>(position) + count > limit.rlim_cur) {
     return false;
   }
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, position, count) == 0) return true;
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(position), count) == 0) return true;
   return errno != ENOSPC && errno != EDQUOT;
 }
 
@@ -218,6 +221,7 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   file->path = found.path;
   file->seen = status;
   file->opened_mtime = status.st_mtim;
+  file->ahead.CheckFile(status);
   files_[handle] = std::move(file);
   return {0, handle};
 }
@@ -226,19 +230,19 @@ DosResult HostDos::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessWrite) return {dos_error::kAccessDenied};
-  uint32_t total = 0;
-  while (total < count) {
-    Outcome got =
-        Run([&] { return static_cast<long long>(::read(file->fd, buffer + total, count - total)); },
+  const int fd = file->fd;
+  ReadAhead::Got got = file->ahead.Read(
+      file->position, buffer, count, [&](uint8_t* into, std::size_t size, uint64_t offset) {
+        Outcome read = Run(
+            [&] { return static_cast<long long>(::pread(fd, into, size, static_cast<off_t>(offset))); },
             true);
-    if (got.error) {
-      if (total > 0) break;  // the bytes that came are reported; the next read meets the error
-      return {got.error};
-    }
-    if (got.value == 0) break;  // the end of the file
-    total += static_cast<uint32_t>(got.value);
-  }
-  return {0, total};
+        return read.error ? ReadAhead::Got{0, read.error}
+                          : ReadAhead::Got{static_cast<uint32_t>(read.value), 0};
+      });
+  // The bytes that came are reported; the next read meets the error.
+  if (got.error) return {got.error};
+  file->position += got.count;
+  return {0, got.count};
 }
 
 DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
@@ -246,13 +250,12 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
   if (uint16_t changed = ChangedSinceSeen(*file)) return {changed};
+  file->ahead.Forget();
 
   if (count == 0) {  // DOS's way to set the file's length: it ends at the file pointer
-    Outcome position =
-        Run([&] { return static_cast<long long>(lseek(file->fd, 0, SEEK_CUR)); }, false);
-    if (position.error) return {position.error};
-    Outcome cut =
-        Run([&] { return static_cast<long long>(ftruncate(file->fd, position.value)); }, true);
+    Outcome cut = Run(
+        [&] { return static_cast<long long>(ftruncate(file->fd, static_cast<off_t>(file->position))); },
+        true);
     if (cut.error) return {cut.error};
     file->written = true;
     NoteOwnChange(*file);
@@ -262,6 +265,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
   DosResult result = WriteWhole(*file, buffer, count);
   if (result.value > 0) file->written = true;
   if (result.value < count) KeepStamp(*file);
+  file->position += result.value;
   NoteOwnChange(*file);
   return result;
 }
@@ -270,9 +274,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
 // file system that reserves nothing ahead), what a short write stored is put back from the bytes
 // that were there, and the file ends where it ended.
 DosResult HostDos::WriteWhole(OpenFile& file, const uint8_t* buffer, uint16_t count) {
-  Outcome position = Run([&] { return static_cast<long long>(lseek(file.fd, 0, SEEK_CUR)); }, false);
-  if (position.error) return {position.error};
-  const off_t at = static_cast<off_t>(position.value);
+  const off_t at = static_cast<off_t>(file.position);
   std::vector<uint8_t> before;
   if (file.access == platform::kAccessReadWrite) {
     before.resize(count);
@@ -281,12 +283,16 @@ DosResult HostDos::WriteWhole(OpenFile& file, const uint8_t* buffer, uint16_t co
     before.resize(static_cast<std::size_t>(got.value));
   }
 
-  if (!RoomForWrite(file.fd, count)) return {0, 0};
+  if (!RoomForWrite(file.fd, file.position, count)) return {0, 0};
   uint32_t total = 0;
   Outcome failure;
   while (total < count) {
     Outcome put = Run(
-        [&] { return static_cast<long long>(::write(file.fd, buffer + total, count - total)); }, true);
+        [&] {
+          return static_cast<long long>(
+              ::pwrite(file.fd, buffer + total, count - total, at + static_cast<off_t>(total)));
+        },
+        true);
     if (put.error) {
       failure = put;
       break;
@@ -316,8 +322,7 @@ bool HostDos::PutBack(OpenFile& file, off_t at, const std::vector<uint8_t>& befo
     done += static_cast<std::size_t>(put.value);
   }
   const off_t end = at + static_cast<off_t>(stored);
-  if (end > file.seen.st_size && ftruncate(file.fd, file.seen.st_size) != 0) return false;
-  return lseek(file.fd, at, SEEK_SET) == at;
+  return end <= file.seen.st_size || ftruncate(file.fd, file.seen.st_size) == 0;
 }
 
 // The room check's reservation and a write put back mark the file modified on most file systems
@@ -336,21 +341,18 @@ DosResult HostDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
 
   long long base = 0;
   if (origin == platform::kSeekFromCurrent) {
-    Outcome here = Run([&] { return static_cast<long long>(lseek(file->fd, 0, SEEK_CUR)); }, false);
-    if (here.error) return {here.error};
-    base = here.value;
+    base = static_cast<long long>(file->position);
   } else if (origin == platform::kSeekFromEnd) {
     struct stat status = {};
     if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
+    file->ahead.CheckFile(status);
     base = status.st_size;
   }
   // DOS positions are 32 bits; one before the start of the file is refused rather than wrapped.
   long long target = base + offset;
   if (target < 0 || target > std::numeric_limits<uint32_t>::max()) return {dos_error::kSeekError};
-  Outcome moved =
-      Run([&] { return static_cast<long long>(lseek(file->fd, target, SEEK_SET)); }, false);
-  if (moved.error) return {moved.error};
-  return {0, static_cast<uint32_t>(moved.value)};
+  file->position = static_cast<uint64_t>(target);
+  return {0, static_cast<uint32_t>(target)};
 }
 
 DosResult HostDos::Close(uint16_t handle) {
@@ -387,6 +389,7 @@ DosResult HostDos::GetStamp(uint16_t handle) {
   if (file->stamp) return {0, *file->stamp};  // set, to be applied at the close
   struct stat status = {};
   if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
+  file->ahead.CheckFile(status);
   return {0, PackStamp(status.st_mtim)};
 }
 

@@ -130,6 +130,38 @@ constexpr Form kForms[] = {
     {"\x1B[3^", Key::Del, Mod::Ctrl, Template::None},
     {"\x1B[5^", Key::PgUp, Mod::Ctrl, Template::None},
     {"\x1B[6^", Key::PgDn, Mod::Ctrl, Template::None},
+    {"\x1B[7$", Key::Home, Mod::Shift, Template::None},
+    {"\x1B[8$", Key::End, Mod::Shift, Template::None},
+    {"\x1B[2$", Key::Ins, Mod::Shift, Template::None},
+    {"\x1B[3$", Key::Del, Mod::Shift, Template::None},
+    {"\x1B[5$", Key::PgUp, Mod::Shift, Template::None},
+    {"\x1B[6$", Key::PgDn, Mod::Shift, Template::None},
+    // Older terminals: Ctrl with the cursor keys as CSI 5 <final>.
+    {"\x1B[5A", Key::Up, Mod::Ctrl, Template::None},
+    {"\x1B[5B", Key::Down, Mod::Ctrl, Template::None},
+    {"\x1B[5C", Key::Right, Mod::Ctrl, Template::None},
+    {"\x1B[5D", Key::Left, Mod::Ctrl, Template::None},
+};
+
+// The application keypad (xterm, VTE, rxvt, PuTTY, the Linux console; screen sets it on the
+// terminal outside) as the PC keypad with NumLock on. The comma, which a PC keypad lacks, stands
+// where the PC's plus is, and PuTTY sends it for plus. PuTTY's / * - (SS3 Q R S) are xterm's
+// F2 to F4 and stay those.
+struct KeypadKey {
+  std::string_view bytes;
+  uint16_t key;
+};
+constexpr KeypadKey kKeypad[] = {
+    {"\x1BOM", 0x1C0D},  // Enter
+    {"\x1BOp", 0x5230}, {"\x1BOq", 0x4F31}, {"\x1BOr", 0x5032}, {"\x1BOs", 0x5133},
+    {"\x1BOt", 0x4B34}, {"\x1BOu", 0x4C35}, {"\x1BOv", 0x4D36}, {"\x1BOw", 0x4737},
+    {"\x1BOx", 0x4838}, {"\x1BOy", 0x4939},
+    {"\x1BOk", 0x4E2B},  // +
+    {"\x1BOl", 0x4E2B},  // , where the PC has +
+    {"\x1BOm", 0x4A2D},  // -
+    {"\x1BOj", 0x372A},  // *
+    {"\x1BOo", 0x352F},  // /
+    {"\x1BOn", 0x532E},  // .
 };
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4); with Meta (9 and up) no PC key.
@@ -184,6 +216,7 @@ std::vector<KeySequence> BuildSequences() {
       sequences.push_back({Expand(form, modifier), CodeWithModifier(form.key, modifier)});
     }
   }
+  for (const KeypadKey& key : kKeypad) sequences.push_back({std::string(key.bytes), key.key});
   return sequences;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What terminals send for keys, as the PC key codes of a US keyboard: single bytes (printable
 // ASCII and control characters) and the escape sequences of xterm, VTE, the Linux console,
-// tmux, screen and rxvt, with the xterm modifier forms expanded from templates.
+// tmux, screen and rxvt, with the xterm modifier forms expanded from templates, and the
+// application keypad.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -10,6 +10,8 @@
 //   ESC [ 0 ; <f> ; <b> m  attributes reset, then foreground and background colour
 //   ESC [ <f> m, ESC [ <b> m, ESC [ <f> ; <b> m   only the colours that change
 //        f: 30-37 (PC colours 0-7), 90-97 (8-15); b: 40-47 (0-7), 100-107 (8-15)
+//   ESC [ 22 ; <f> m     from a bright to a normal foreground: intensity off first, since a
+//        terminal that shows 90-97 as bold keeps the bold through 30-37
 //   ESC [ ? 25 l / ESC [ ? 25 h   cursor hidden / shown
 //   ESC [ 1 SP q, ESC [ 3 SP q, ESC [ 5 SP q   cursor style: block, underline, bar (blinking)
 // What the terminal gets back at the end is the terminal's business, not the renderer's.
@@ -192,6 +194,7 @@ void Renderer::SetAttribute(platform::Cell look, std::string& out) {
   } else {
     bool foreground = Foreground(want) != Foreground(attribute_);
     bool background = Background(want) != Background(attribute_);
+    if (foreground && Foreground(attribute_) >= 8 && Foreground(want) < 8) out += "22;";
     if (foreground) AppendForeground(out, Foreground(want));
     if (foreground && background) out += ";";
     if (background) AppendBackground(out, Background(want));

@@ -119,6 +119,14 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
       {"rxvt Ctrl+Right", "\x1BOc", {0x7400}},
       {"rxvt Ctrl+Home", "\x1B[7^", {0x7700}},
       {"rxvt Ctrl+End", "\x1B[8^", {0x7500}},
+      {"rxvt Shift+Home", "\x1B[7$", {0x4700}},
+      {"rxvt Shift+Del", "\x1B[3$", {0x5300}},
+      // older terminals' Ctrl with the cursor keys
+      {"old Ctrl+Left", "\x1B[5D", {0x7300}},
+      {"old Ctrl+Right", "\x1B[5C", {0x7400}},
+      // the application keypad, and a digit after it
+      {"keypad Enter", "\x1BOM", {0x1C0D}},
+      {"keypad 7 then 1", "\x1BOw\x1BOq", {0x4737, 0x4F31}},
       {"Shift+Tab", "\x1B[Z", {0x0F00}},
   });
 }

@@ -209,6 +209,70 @@ TEST(Renderer, TypingOneCharacterAtTheCursorSendsItAndNoMove) {
   EXPECT_EQ(bytes, "a");
 }
 
+// The bytes as a terminal that shows bright foregrounds as bold takes them: 90-97 turn bold
+// on and then set the colour, and only 0 and 22 turn it off again.
+std::string AsBrightMeansBold(const std::string& bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = bytes.compare(i, 2, "\x1B[") == 0 ? bytes.find_first_not_of("0123456789;", i + 2)
+                                                        : std::string::npos;
+    if (end == std::string::npos || bytes[end] != 'm') {
+      out += bytes[i++];
+      continue;
+    }
+    std::string parameters = bytes.substr(i + 2, end - i - 2), rewritten;
+    for (std::size_t from = 0; from <= parameters.size();) {
+      std::size_t to = std::min(parameters.find(';', from), parameters.size());
+      std::string p = parameters.substr(from, to - from);
+      if (!rewritten.empty()) rewritten += ';';
+      int n = p.empty() ? 0 : std::stoi(p);
+      rewritten += n >= 90 && n <= 97 ? "1;" + std::to_string(n - 60) : p;
+      from = to + 1;
+    }
+    out += "\x1B[" + rewritten + "m";
+    i = end + 1;
+  }
+  return out;
+}
+
+// Every character shows bold exactly where its foreground is bright, in the colour's base.
+::testing::AssertionResult BoldOnlyWhereBright(const Emulator& emulator, const std::vector<Cell>& buffer) {
+  for (int row = 0; row < emulator.rows(); ++row) {
+    for (int column = 0; column < 80; ++column) {
+      Cell want = buffer[row * 80 + column];
+      if (IsBlank(want.ch)) continue;
+      VTermScreenCell got = emulator.CellAt(row, column);
+      bool bright = (want.attr & 0x08) != 0;
+      if (got.attrs.bold != bright || IndexOf(got.fg) != AnsiIndex(want.attr & 0x07)) {
+        return ::testing::AssertionFailure() << "row " << row << " column " << column << ": attribute "
+                                             << std::hex << int(want.attr) << ", shows bold " << got.attrs.bold
+                                             << " fg " << std::dec << IndexOf(got.fg);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Renderer, ABrightForegroundFollowedByANormalOneIsNotBoldWhereBrightMeansBold) {
+  // A bright title, then normal text on the same row and the next: the header's pattern.
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  Renderer renderer({}, 25, 80);
+  Emulator emulator(25, 80);
+  emulator.Feed(AsBrightMeansBold(Frame(renderer, ViewOf(buffer, 25))));
+  ASSERT_TRUE(BoldOnlyWhereBright(emulator, buffer));
+  // Then frames of random colours, each changing from whatever the last one left.
+  Cells cells;
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int i = 0; i < 30; ++i) {
+      buffer[cells.Next() % buffer.size()] = {static_cast<uint8_t>('A' + cells.Next() % 26),
+                                              static_cast<uint8_t>(cells.Next())};
+    }
+    emulator.Feed(AsBrightMeansBold(Frame(renderer, ViewOf(buffer, 25))));
+    ASSERT_TRUE(BoldOnlyWhereBright(emulator, buffer)) << "frame " << frame;
+  }
+}
+
 TEST(Renderer, ColoursFollowThePcNumbersOfTheSameName) {
   std::vector<Cell> buffer(25 * 80, Cell{' ', 0x07});
   for (int attr = 0; attr < 256; ++attr) buffer[attr] = {'#', static_cast<uint8_t>(attr)};
