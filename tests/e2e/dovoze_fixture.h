@@ -24,6 +24,7 @@ struct RunOptions {
   std::string lang = "C.UTF-8";
   std::string mount_namespace;             // as Launch::mount_namespace
   rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
+  rlim_t open_files_limit = RLIM_INFINITY;  // as Launch::open_files_limit
   std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
 };
 

@@ -405,6 +405,30 @@ TEST_F(HostFaults, AFileSystemMountedReadOnlyEndsWithTheOpeningError) {
   ExpectUntouched(SampleBeside(), original);
 }
 
+// ---- Few file descriptors ------------------------------------------------------------------
+
+// The terminal's three standard streams are open; what is left below the limit decides. Too few
+// would make VOV.EXE "not found" or the signal pipe impossible: the run says why instead, at once.
+TEST_F(HostFaults, TooFewFileDescriptorsAreSaidSoBeforeAnythingStarts) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+  for (rlim_t limit : {4, 5, 6, 7}) {
+    RunOptions options;
+    options.open_files_limit = limit;
+    Start(options);
+    ASSERT_TRUE(run().WaitForExit(kPrompt)) << limit << ": still running\n" << Diagnostics();
+    EXPECT_TRUE(run().Status().exited) << run().Status().ToString();
+    EXPECT_EQ(run().Status().code, 1) << limit;
+    EXPECT_NE(run().Received().find("dovoze: out of file descriptors"), std::string::npos)
+        << limit << ": " << run().Received();
+  }
+  RunOptions enough;
+  enough.open_files_limit = 8;
+  Start(enough);
+  ASSERT_NO_FATAL_FAILURE(AnswerAll());
+  ExpectExit();
+  ExpectEnd(kNormalEnd, 5);
+}
+
 // ---- The file changes while the dialogue waits --------------------------------------------
 
 // What another process does to VOV.EXE while the first question waits. Each leaves a file (or
