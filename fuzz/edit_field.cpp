@@ -32,6 +32,7 @@
 #include "editor/number_field.h"
 #include "editor/text_field.h"
 #include "fuzz_input.h"
+#include "platform/pc_keys.h"
 #include "platform/sim/sim_pc.h"
 #include "screen/screen.h"
 
@@ -45,8 +46,8 @@ constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr int kCells = kColumns * kRows;
 constexpr uint16_t kColorSegment = 0xB800;
-constexpr uint16_t kEnter = 0x1C0D;
-constexpr uint16_t kEsc = 0x011B;
+constexpr uint16_t kEnter = dovoze::platform::KeyCode("Enter");
+constexpr uint16_t kEsc = dovoze::platform::KeyCode("Esc");
 constexpr int kMostReadsAfterTheKeys = 8;
 constexpr uint16_t kHelpTopic = 0x0801;
 // Cursor shapes of a colour screen of 25 rows: underline, half block, block.

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/key_match.h"
+
 namespace dovoze {
 
 // Waits for one keystroke and returns its key code (character low, scan code high; 0 is
 // Ctrl-Break).
 using KeyReaderRoutine = std::function<uint16_t()>;
 
-enum MatchResult : uint8_t { NoMatch = 0, PartialMatch = 1, FullMatch = 2 };
+using platform::MatchResult;
+using enum platform::MatchResult;
 
 // The longest typed sequence that ReadCommand collects.
 inline constexpr uint16_t MaxTypedLength = 6;

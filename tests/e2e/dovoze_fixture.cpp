@@ -41,7 +41,7 @@ std::vector<std::string> DovozeRun::Environment(const RunOptions& options) const
   std::vector<std::string> environment = {
       "PATH=" + PathDirectory().string(),
       "LANG=" + options.lang,
-      "TERM=xterm-256color",
+      "TERM=" + options.term,
       "HOME=" + root_.string(),
   };
   for (const char* name : kPassedOn) {
@@ -55,6 +55,7 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   Launch launch;
   launch.argv = {(options.binary.empty() ? Binary() : options.binary).string()};
   launch.argv.insert(launch.argv.end(), options.arguments.begin(), options.arguments.end());
+  if (!options.command.empty()) launch.argv = options.command;
   launch.environment = Environment(options);
   launch.directory = WorkDirectory().string();
   launch.rows = options.rows;

@@ -22,10 +22,12 @@ struct RunOptions {
   bool stdout_to_file = false;  // into StdoutFile()
   std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones
   std::string lang = "C.UTF-8";
+  std::string term = "xterm-256color";
   std::string mount_namespace;             // as Launch::mount_namespace
   rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
   rlim_t open_files_limit = RLIM_INFINITY;  // as Launch::open_files_limit
   std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
+  std::vector<std::string> command;        // a whole command to run instead of dovoze
 };
 
 class DovozeRun : public ::testing::Test {

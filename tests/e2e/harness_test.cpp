@@ -152,6 +152,9 @@ TEST(Harness, ScansModesAcrossParametersAndCutOffSequences) {
   EXPECT_EQ(modes.private_modes.count(7), 0u);
   EXPECT_EQ(modes.cursor_style, 0);
   EXPECT_EQ(modes.keypad_application, false);
+  EXPECT_EQ(ModesLeftChanged(ScanModes("\x1B[?4c")), std::vector<std::string>{
+      "ESC [ ? 4 c left set: console cursor size other than its default"});
+  EXPECT_EQ(ModesLeftChanged(ScanModes("\x1B[?4c\x1B[?0c")), std::vector<std::string>{});
 }
 
 TEST(Harness, RunsAProgramWithoutAnyTerminal) {

@@ -276,5 +276,24 @@ TEST_F(Startup, OutsideAUtf8LocaleDrawsInAscii) {
   ExpectTerminalGivenBack();
 }
 
+// As terminal programs decide: the first locale variable set names UTF-8, installed or not.
+TEST_F(Startup, ALocaleNamedUtf8DrawsInUtf8WhetherOrNotItIsInstalled) {
+  struct Case {
+    const char* lang;
+    std::vector<std::string> more;
+  };
+  for (const Case& c : {Case{"en_US.UTF-8", {}}, Case{"C", {"LC_CTYPE=UTF-8"}}, Case{"C", {"LC_ALL=xx_YY.utf8"}}}) {
+    SCOPED_TRACE(c.lang + (c.more.empty() ? std::string() : " " + c.more[0]));
+    RunOptions options;
+    options.lang = c.lang;
+    options.extra_environment = c.more;
+    Start(options);
+    ExpectExit();
+    EXPECT_EQ(screen().Char(1, 1), U'\u2552') << screen().Describe(1, 1);
+    EXPECT_EQ(screen().Char(1, 2), U'\u2550') << screen().Describe(1, 2);
+    ExpectNotFoundEnd();
+  }
+}
+
 }  // namespace
 }  // namespace dovoze::e2e

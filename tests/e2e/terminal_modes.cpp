@@ -68,6 +68,9 @@ void Apply(const Csi& csi, ModesSent& modes) {
   } else if (csi.intermediates == " " && csi.final == 'q') {
     std::vector<int> numbers = Numbers(csi.parameters);
     modes.cursor_style = numbers.empty() ? 0 : numbers.front();
+  } else if (csi.intermediates.empty() && csi.parameters.starts_with('?') && csi.final == 'c') {
+    std::vector<int> numbers = Numbers(csi.parameters.substr(1));
+    modes.console_cursor_size = numbers.empty() ? 0 : numbers.front();
   }
 }
 
@@ -105,6 +108,10 @@ std::vector<std::string> ModesLeftChanged(const ModesSent& modes) {
   if (modes.cursor_style && *modes.cursor_style != 0) {
     changed.push_back("ESC [ " + std::to_string(*modes.cursor_style) +
                       " SP q left set: cursor style other than the terminal's own");
+  }
+  if (modes.console_cursor_size && *modes.console_cursor_size != 0) {
+    changed.push_back("ESC [ ? " + std::to_string(*modes.console_cursor_size) +
+                      " c left set: console cursor size other than its default");
   }
   if (modes.keypad_application.value_or(false)) changed.push_back("ESC = left set: application keypad");
   return changed;

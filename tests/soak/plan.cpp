@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "installer/configuration_block.h"
+#include "platform/pc_keys.h"
 
 namespace dovoze::soak {
 
@@ -11,7 +12,8 @@ namespace {
 
 using sim::DriveState;
 
-constexpr uint16_t kEnter = 0x1C0D;
+using platform::KeyCode;
+constexpr uint16_t kEnter = KeyCode("Enter");
 constexpr uint16_t kChunk = 4096;
 
 class Dice {
@@ -42,10 +44,15 @@ const std::vector<std::string> kPathEntries = {
 const std::vector<DriveState> kDriveStates = {DriveState::Ready, DriveState::NotReady, DriveState::WriteProtected};
 const std::vector<platform::DosVersionNumber> kVersions = {{2, 11}, {3, 0}, {3, 30}, {4, 1}, {5, 0}, {6, 22}, {7, 10}};
 // Keys of every kind the fields know, and some they ignore.
-const std::vector<uint16_t> kJunkKeys = {
-    0x2368, 0x264C, 0x2E63, 0x1559, 0x316E, 0x2D78, 0x2348, 0x0B30, 0x0231, 0x0332, 0x0635, 0x0736,
-    0x0534, 0x0A39, 0x0524, 0x0C2D, 0x3920, kEnter, 0x011B, 0x0E08, 0x5300, 0x5200, 0x4B00, 0x4D00,
-    0x4700, 0x4F00, 0x1519, 0x1312, 0x1910, 0x1011, 0x1414, 0x3B00, 0x0F09, 0x7300, 0x7400, 0x0E7F};
+const std::vector<uint16_t> kJunkKeys = [] {
+  std::vector<uint16_t> keys;
+  for (char typed : std::string_view("hLcYnxH0125649$- ")) keys.push_back(*platform::TypingKeyCode(typed));
+  for (std::string_view name : {"Enter", "Esc", "Backspace", "Del", "Ins", "Left", "Right", "Home", "End", "Ctrl+Y",
+                                "Ctrl+R", "Ctrl+P", "Ctrl+Q", "Ctrl+T", "F1", "Tab", "Ctrl+Left", "Ctrl+Right",
+                                "Ctrl+Backspace"})
+    keys.push_back(*platform::PcKeyCode(name));
+  return keys;
+}();
 
 std::string Directory(const std::string& dir, const std::string& name) {
   return dir.back() == '\\' ? dir + name : dir + "\\" + name;
@@ -149,7 +156,7 @@ PlannedKey Typed(char ch) { return {false, static_cast<uint16_t>(0x2000 | static
 // it accepts within a few rounds. Each round empties the field (Ctrl+Y) and answers as the touch
 // question, as a yes-or-no question and as the number question would accept, each with Enter.
 void AppendAnswers(Dice& dice, std::vector<PlannedKey>& keys) {
-  constexpr uint16_t kCtrlY = 0x1519;
+  constexpr uint16_t kCtrlY = KeyCode("Ctrl+Y");
   const std::vector<std::string> touch = {"C", "H", "L", "c", "h", "l"};
   const std::vector<std::string> yes_no = {"Y", "N", "y", "n"};
   for (int round = 0; round < 30; ++round) {

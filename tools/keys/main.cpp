@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/host/key_decoder.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
@@ -26,8 +28,11 @@ std::string Hex(const std::string& bytes) {
 void ShowKeys(dovoze::host::KeyDecoder& decoder, std::string& line) {
   while (std::optional<uint16_t> key = decoder.Take()) {
     char code[8];
-    std::snprintf(code, sizeof code, "%04Xh ", *key);
+    std::snprintf(code, sizeof code, "%04Xh", *key);
     line += code;
+    const std::string_view name = dovoze::platform::PcKeyName(*key);
+    if (!name.empty()) line += " (" + std::string(name) + ")";
+    line += " ";
   }
 }
 

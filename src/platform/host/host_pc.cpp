@@ -40,23 +40,21 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The locale's character set decides between UTF-8 glyphs and ASCII stand-ins. The process's
+// The installed locale's own character set, for a locale name that does not say. The process's
 // own locale is left as it was.
-bool LocaleIsUtf8() {
+bool InstalledLocaleIsUtf8() {
   std::string previous = std::setlocale(LC_CTYPE, nullptr);
   bool utf8 = false;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    utf8 = codeset != nullptr && NamesUtf8(codeset);
   }
   std::setlocale(LC_CTYPE, previous.c_str());
   return utf8;
 }
 
-// The Linux console takes no DECSCUSR: its parser would show the sequence's last letter.
-bool TerminalKnowsCursorStyles() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
+std::string_view RestoreSequenceFor(CursorShapes shapes) {
+  return shapes == CursorShapes::ConsoleSize ? kConsoleRestoreSequence : kRestoreSequence;
 }
 
 std::vector<std::string> EnvironmentStrings() {
@@ -119,11 +117,11 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);
   if (!terminal) return nullptr;
   if (!TerminalIsLargeEnough(*terminal, error)) return nullptr;
-  bool cursor_styles = TerminalKnowsCursorStyles();
+  TerminalTraits traits = TraitsOf([](const char* name) { return std::getenv(name); }, InstalledLocaleIsUtf8);
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
-  emergency.restore = cursor_styles ? kRestoreSequence : kPlainRestoreSequence;
+  emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
   emergency.speaker = Tone(terminal->fd()).speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
   if (!signals) return nullptr;
@@ -131,19 +129,18 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(e);
     return nullptr;
   }
-  return std::unique_ptr<HostPc>(new HostPc(std::move(terminal), std::move(signals), LocaleIsUtf8(),
-                                            cursor_styles, EnvironmentStrings(), program_path));
+  return std::unique_ptr<HostPc>(
+      new HostPc(std::move(terminal), std::move(signals), traits, EnvironmentStrings(), program_path));
 }
 
-HostPc::HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, bool utf8,
-               bool cursor_styles, const std::vector<std::string>& environ_strings,
-               const std::string& program_path)
-    : terminal_(std::move(terminal)), signals_(std::move(signals)) {
+HostPc::HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
+               const std::vector<std::string>& environ_strings, const std::string& program_path)
+    : terminal_(std::move(terminal)), signals_(std::move(signals)), restore_(RestoreSequenceFor(traits.cursor_shapes)) {
   Terminal::Size size;
   if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
   rows_ = static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows));
   buffer_.assign(static_cast<std::size_t>(rows_) * kColumns, platform::Cell{});
-  renderer_ = std::make_unique<Renderer>(Renderer::Options{utf8, cursor_styles}, size.rows, size.columns);
+  renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background}, size.rows, size.columns);
   decoder_ = std::make_unique<KeyDecoder>();
   tone_ = std::make_unique<Tone>(terminal_->fd());
   vectors_.fill(&no_op_handler_);
@@ -247,8 +244,7 @@ void HostPc::RestoreTerminal() {
   if (restored_) return;
   restored_ = true;
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
-  bool styles = TerminalKnowsCursorStyles();
-  if (int e = terminal_->WriteAll(styles ? kRestoreSequence : kPlainRestoreSequence); e != 0) {
+  if (int e = terminal_->WriteAll(restore_); e != 0) {
     NoteFailure("cannot write to the terminal", e);
   }
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal_traits.h"
 #include "platform/pc.h"
 
 namespace dovoze::host {
@@ -92,9 +93,8 @@ class HostPc final : public platform::Pc {
     uint8_t Interrupt(uint8_t) override { return static_cast<uint8_t>(platform::CriticalAction::Fail); }
   };
 
-  HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, bool utf8,
-         bool cursor_styles, const std::vector<std::string>& environ_strings,
-         const std::string& program_path);
+  HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
+         const std::vector<std::string>& environ_strings, const std::string& program_path);
 
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
   // held back while a file was being written ends the program once it may.
@@ -118,6 +118,7 @@ class HostPc final : public platform::Pc {
   std::unique_ptr<KeyDecoder> decoder_;
   std::unique_ptr<Tone> tone_;
   std::unique_ptr<HostDos> dos_;
+  std::string_view restore_;  // what the terminal gets back at the end
 
   uint8_t rows_ = 25;
   std::vector<platform::Cell> buffer_;

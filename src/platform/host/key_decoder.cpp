@@ -3,24 +3,27 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "platform/host/key_table.h"
+#include "platform/host/terminal_sequences.h"
+#include "platform/key_match.h"
+#include "platform/pc_keys.h"
 
 namespace dovoze::host {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint16_t kEscKey = 0x011B;
+constexpr uint16_t kEscKey = platform::KeyCode("Esc");
 
-enum class Verdict { Complete, Partial, None };
+using platform::MatchResult;
+using enum platform::MatchResult;
 
 struct Match {
-  Verdict verdict;
-  std::size_t length = 0;            // bytes taken when complete
+  MatchResult result;
+  std::size_t length = 0;            // bytes taken on a full match
   std::optional<uint16_t> key = {};  // none: swallowed without a key
 };
 
-Match Complete(std::size_t length, std::optional<uint16_t> key = std::nullopt) {
-  return {Verdict::Complete, length, key};
+Match Full(std::size_t length, std::optional<uint16_t> key = std::nullopt) {
+  return {FullMatch, length, key};
 }
 
 bool IsParameter(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
@@ -34,27 +37,27 @@ bool IsFinal(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 Match UnknownSequence(std::string_view held) {
   std::size_t i = 2;
   if (held[1] == '[' && held.size() > 2 && held[2] == '[') {
-    return held.size() > 3 ? Complete(4) : Match{Verdict::Partial};
+    return held.size() > 3 ? Full(4) : Match{PartialMatch};
   }
   while (i < held.size() && IsParameter(static_cast<uint8_t>(held[i]))) ++i;
   if (held[1] == '[') {
     while (i < held.size() && IsIntermediate(static_cast<uint8_t>(held[i]))) ++i;
   }
-  if (i == held.size()) return {Verdict::Partial};
-  if (IsFinal(static_cast<uint8_t>(held[i]))) return Complete(i + 1);
-  return Complete(i);
+  if (i == held.size()) return {PartialMatch};
+  if (IsFinal(static_cast<uint8_t>(held[i]))) return Full(i + 1);
+  return Full(i);
 }
 
 Match EscapeSequence(std::string_view held) {
-  if (held.size() == 1) return {Verdict::Partial};
+  if (held.size() == 1) return {PartialMatch};
   bool prefix = false;
-  for (const KeySequence& sequence : KeySequences()) {
-    if (sequence.bytes == held) return Complete(held.size(), sequence.key);
+  for (const TerminalSequence& sequence : TerminalSequences()) {
+    if (sequence.bytes == held) return Full(held.size(), sequence.key);
     if (sequence.bytes.starts_with(held)) prefix = true;
   }
-  if (prefix) return {Verdict::Partial};
+  if (prefix) return {PartialMatch};
   if (held[1] == '[' || held[1] == 'O') return UnknownSequence(held);
-  return {Verdict::None};  // ESC then something else: the Esc key, and the rest on its own
+  return {NoMatch};  // ESC then something else: the Esc key, and the rest on its own
 }
 
 std::size_t Utf8Length(uint8_t lead) {
@@ -69,24 +72,24 @@ std::size_t Utf8Length(uint8_t lead) {
 Match Utf8Character(std::string_view held) {
   auto lead = static_cast<uint8_t>(held[0]);
   std::size_t length = Utf8Length(lead);
-  if (length == 0) return Complete(1);
+  if (length == 0) return Full(1);
   char32_t c = lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) {
-    if (i == held.size()) return {Verdict::Partial};
+    if (i == held.size()) return {PartialMatch};
     auto next = static_cast<uint8_t>(held[i]);
-    if ((next & 0xC0) != 0x80) return Complete(i);
+    if ((next & 0xC0) != 0x80) return Full(i);
     c = c << 6 | (next & 0x3F);
   }
-  if (c < 0x80) return Complete(length);
+  if (c < 0x80) return Full(length);
   std::optional<uint8_t> code = platform::UnicodeToCp437(c);
-  if (!code) return Complete(length);
-  return Complete(length, *code);
+  if (!code) return Full(length);
+  return Full(length, *code);
 }
 
 Match MatchHeld(std::string_view held) {
   auto first = static_cast<uint8_t>(held[0]);
   if (first == kEsc) return EscapeSequence(held);
-  if (first < 0x80) return Complete(1, KeyOfByte(first));
+  if (first < 0x80) return Full(1, KeyOfByte(first));
   return Utf8Character(held);
 }
 
@@ -126,18 +129,18 @@ void KeyDecoder::Clear() {
 void KeyDecoder::Settle() {
   while (!held_.empty()) {
     Match match = MatchHeld(held_);
-    switch (match.verdict) {
-      case Verdict::Partial:
+    switch (match.result) {
+      case PartialMatch:
         if (held_.size() >= kMaxHeld) {
           held_.clear();
           dropping_ = true;
         }
         return;
-      case Verdict::None:
+      case NoMatch:
         Emit(kEscKey);
         held_.erase(0, 1);
         break;
-      case Verdict::Complete:
+      case FullMatch:
         Emit(match.key);
         held_.erase(0, match.length);
         break;

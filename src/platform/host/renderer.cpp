@@ -14,6 +14,8 @@
 //        terminal that shows 90-97 as bold keeps the bold through 30-37
 //   ESC [ ? 25 l / ESC [ ? 25 h   cursor hidden / shown
 //   ESC [ 1 SP q, ESC [ 3 SP q, ESC [ 5 SP q   cursor style: block, underline, bar (blinking)
+//   ESC [ ? 6 c, ESC [ ? 2 c, ESC [ ? 4 c      the same on the Linux console, as its cursor
+//        size: full, underline, lower half
 // What the terminal gets back at the end is the terminal's business, not the renderer's.
 #include "platform/host/renderer.h"
 
@@ -71,15 +73,19 @@ std::string CursorBy(int columns) {
   return "\x1B[" + count + (columns > 0 ? "C" : "D");
 }
 
-const char* StyleSequence(CursorStyle style) {
+const char* StyleSequence(CursorStyle style, CursorShapes shapes) {
+  bool console = shapes == CursorShapes::ConsoleSize;
   switch (style) {
-    case CursorStyle::Underline: return "\x1B[3 q";
-    case CursorStyle::Bar: return "\x1B[5 q";
-    case CursorStyle::Block: return "\x1B[1 q";
+    case CursorStyle::Underline: return console ? "\x1B[?2c" : "\x1B[3 q";
+    case CursorStyle::Bar: return console ? "\x1B[?4c" : "\x1B[5 q";
+    case CursorStyle::Block: return console ? "\x1B[?6c" : "\x1B[1 q";
     case CursorStyle::Hidden: break;
   }
   return "";
 }
+
+// Matches no look (a look's blank is a space), so that every cell is painted over it.
+constexpr platform::Cell kUnknownCell = {0x00, 0x00};
 
 }  // namespace
 
@@ -137,7 +143,10 @@ void Renderer::Clear(const ScreenView& view, std::string& out) {
   attribute_ = kUnknown;
   SetAttribute({'x', static_cast<uint8_t>(background << 4 | 0x07)}, out);
   out += "\x1B[H\x1B[2J";
-  shown_.assign(shown_.size(), platform::Cell{' ', static_cast<uint8_t>(background << 4)});
+  // A terminal that erases to its own default background shows none of ours there.
+  platform::Cell erased = options_.erase_fills_background ? platform::Cell{' ', static_cast<uint8_t>(background << 4)}
+                                                          : kUnknownCell;
+  shown_.assign(shown_.size(), erased);
   cursor_row_ = cursor_column_ = 0;
   painted_ = true;
 }
@@ -211,8 +220,8 @@ void Renderer::PlaceCursor(const ScreenView& view, std::string& out) {
   int row = std::clamp(view.cursor_row, 0, std::min(view.rows, rows_) - 1);
   int column = std::clamp(view.cursor_column, 0, std::min(view.columns, columns_) - 1);
   MoveTo(row, column, out);
-  if (options_.cursor_styles && cursor_style_ != static_cast<int>(view.cursor)) {
-    out += StyleSequence(view.cursor);
+  if (cursor_style_ != static_cast<int>(view.cursor)) {
+    out += StyleSequence(view.cursor, options_.cursor_shapes);
     cursor_style_ = static_cast<int>(view.cursor);
   }
   ShowCursor(true, out);

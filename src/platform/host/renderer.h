@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal_traits.h"
 #include "platform/pc.h"
 
 namespace dovoze::host {
@@ -31,8 +32,9 @@ struct ScreenView {
 class Renderer {
  public:
   struct Options {
-    bool utf8 = true;           // glyphs in UTF-8; otherwise ASCII stand-ins
-    bool cursor_styles = true;  // the terminal knows DECSCUSR
+    bool utf8 = true;  // glyphs in UTF-8; otherwise ASCII stand-ins
+    CursorShapes cursor_shapes = CursorShapes::Styles;
+    bool erase_fills_background = true;  // otherwise every cell is painted after an erase
   };
   Renderer(Options options, int terminal_rows, int terminal_columns);
 

@@ -14,8 +14,8 @@ namespace dovoze::host {
 // What the terminal gets back on every way out, after its modes: colours reset, the
 // terminal's own cursor style, the cursor shown, autowrap on.
 inline constexpr std::string_view kRestoreSequence = "\x1B[0m\x1B[0 q\x1B[?25h\x1B[?7h";
-// The same for a terminal that does not know cursor styles.
-inline constexpr std::string_view kPlainRestoreSequence = "\x1B[0m\x1B[?25h\x1B[?7h";
+// The same for the Linux console, whose cursor size goes back to its default.
+inline constexpr std::string_view kConsoleRestoreSequence = "\x1B[0m\x1B[?0c\x1B[?25h\x1B[?7h";
 
 class Terminal {
  public:

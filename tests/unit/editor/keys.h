@@ -4,16 +4,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_keys.h"
+
 namespace dovoze::test_keys {
 
-inline constexpr uint16_t kCtrlBreak = 0x0000;
-inline constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09;
-inline constexpr uint16_t kBackspace = 0x0E08, kIns = 0x5200, kDel = 0x5300, kF1 = 0x3B00, kF2 = 0x3C00;
-inline constexpr uint16_t kHome = 0x4700, kEnd = 0x4F00, kLeft = 0x4B00, kRight = 0x4D00;
-inline constexpr uint16_t kCtrlLeft = 0x7300, kCtrlRight = 0x7400;
-inline constexpr uint16_t kCtrlEnd = 0x7500, kCtrlHome = 0x7700;
-inline constexpr uint16_t kCtrlA = 0x1E01, kCtrlF = 0x2106, kCtrlP = 0x1910, kCtrlQ = 0x1011;
-inline constexpr uint16_t kCtrlR = 0x1312, kCtrlT = 0x1414, kCtrlY = 0x1519;
+using platform::KeyCode;
+
+inline constexpr uint16_t kCtrlBreak = platform::kCtrlBreakCode;
+inline constexpr uint16_t kEnter = KeyCode("Enter"), kEsc = KeyCode("Esc"), kTab = KeyCode("Tab");
+inline constexpr uint16_t kBackspace = KeyCode("Backspace"), kIns = KeyCode("Ins"), kDel = KeyCode("Del");
+inline constexpr uint16_t kF1 = KeyCode("F1"), kF2 = KeyCode("F2");
+inline constexpr uint16_t kHome = KeyCode("Home"), kEnd = KeyCode("End"), kLeft = KeyCode("Left"),
+                          kRight = KeyCode("Right");
+inline constexpr uint16_t kCtrlLeft = KeyCode("Ctrl+Left"), kCtrlRight = KeyCode("Ctrl+Right");
+inline constexpr uint16_t kCtrlEnd = KeyCode("Ctrl+End"), kCtrlHome = KeyCode("Ctrl+Home");
+inline constexpr uint16_t kCtrlA = KeyCode("Ctrl+A"), kCtrlF = KeyCode("Ctrl+F"), kCtrlP = KeyCode("Ctrl+P"),
+                          kCtrlQ = KeyCode("Ctrl+Q");
+inline constexpr uint16_t kCtrlR = KeyCode("Ctrl+R"), kCtrlT = KeyCode("Ctrl+T"), kCtrlY = KeyCode("Ctrl+Y");
 
 // A typed character; its scan code does not matter to the editor.
 constexpr uint16_t Key(char ch) { return static_cast<uint16_t>(0x2000 | static_cast<uint8_t>(ch)); }

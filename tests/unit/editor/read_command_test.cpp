@@ -9,22 +9,26 @@
 
 #include "editor/key_table.h"
 #include "editor/read_command.h"
+#include "platform/pc_keys.h"
 
 namespace dovoze {
 namespace {
 
 // Key codes as the keyboard reports them: scan code high, character low.
-constexpr uint16_t kCtrlBreak = 0x0000;
-constexpr uint16_t kCtrlQ = 0x1011;
-constexpr uint16_t kKeyD = 0x2044, kKeyd = 0x2064, kCtrlD = 0x2004;
-constexpr uint16_t kKeyL = 0x264C, kKeyS = 0x1F53, kKeyY = 0x1559, kKeyy = 0x1579;
-constexpr uint16_t kLeft = 0x4B00, kHome = 0x4700, kF1 = 0x3B00, kF2 = 0x3C00;
-constexpr uint16_t kEnter = 0x1C0D, kCtrlM = 0x320D, kCtrlEnter = 0x1C0A;
-constexpr uint16_t kEsc = 0x011B, kCtrlLeftBracket = 0x1A1B;
-constexpr uint16_t kBackspace = 0x0E08, kCtrlH = 0x2308, kCtrlBackspace = 0x0E7F;
-constexpr uint16_t kTab = 0x0F09, kCtrlC = 0x2E03, kCtrlP = 0x1910;
-constexpr uint16_t kSpace = 0x3920, kTilde = 0x297E, kEAcute = 0x0082, kNbsp = 0x00FF;
-constexpr uint16_t kSentinel = 0x2C5A;  // Z, queued after every case
+using platform::KeyCode;
+constexpr uint16_t Typing(char c) { return *platform::TypingKeyCode(static_cast<uint8_t>(c)); }
+constexpr uint16_t kCtrlBreak = platform::kCtrlBreakCode;
+constexpr uint16_t kCtrlQ = KeyCode("Ctrl+Q");
+constexpr uint16_t kKeyD = Typing('D'), kKeyd = Typing('d'), kCtrlD = KeyCode("Ctrl+D");
+constexpr uint16_t kKeyL = Typing('L'), kKeyS = Typing('S'), kKeyY = Typing('Y'), kKeyy = Typing('y');
+constexpr uint16_t kLeft = KeyCode("Left"), kHome = KeyCode("Home"), kF1 = KeyCode("F1"), kF2 = KeyCode("F2");
+constexpr uint16_t kEnter = KeyCode("Enter"), kCtrlM = KeyCode("Ctrl+M"), kCtrlEnter = KeyCode("Ctrl+Enter");
+constexpr uint16_t kEsc = KeyCode("Esc"), kCtrlLeftBracket = KeyCode("Ctrl+[");
+constexpr uint16_t kBackspace = KeyCode("Backspace"), kCtrlH = KeyCode("Ctrl+H"), kCtrlBackspace = KeyCode("Ctrl+Backspace");
+constexpr uint16_t kTab = KeyCode("Tab"), kCtrlC = KeyCode("Ctrl+C"), kCtrlP = KeyCode("Ctrl+P");
+constexpr uint16_t kSpace = KeyCode("Space"), kTilde = Typing('~');
+constexpr uint16_t kEAcute = 0x0082, kNbsp = 0x00FF;  // typed with Alt on the keypad: no scan code
+constexpr uint16_t kSentinel = Typing('Z');  // queued after every case
 
 // Feeds scripted keys and fails the test when asked for more than it has.
 class ScriptedReader {

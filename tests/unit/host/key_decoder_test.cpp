@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/key_table.h"
+#include "platform/host/terminal_sequences.h"
 
 namespace dovoze::host {
 namespace {
@@ -204,7 +204,7 @@ TEST(KeyDecoder, ABegunSequenceThatTimesOutGivesNothing) {
 }
 
 TEST(KeyDecoder, EveryTableSequenceDecodesToItsOwnKey) {
-  for (const KeySequence& sequence : KeySequences()) {
+  for (const TerminalSequence& sequence : TerminalSequences()) {
     std::vector<uint16_t> expected;
     if (sequence.key) expected.push_back(*sequence.key);
     expected.push_back(0x1E61);

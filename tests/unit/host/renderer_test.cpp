@@ -295,7 +295,7 @@ TEST(Renderer, EveryGlyphOfCodePage437) {
   std::vector<Cell> buffer(25 * 80, Cell{' ', 0x07});
   for (int code = 0; code < 256; ++code) buffer[code] = {static_cast<uint8_t>(code), 0x1F};
   for (bool utf8 : {true, false}) {
-    Renderer renderer({utf8, true}, 25, 80);
+    Renderer renderer({.utf8 = utf8}, 25, 80);
     Emulator emulator(25, 80);
     emulator.Feed(Frame(renderer, ViewOf(buffer, 25)));
     EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25, utf8)) << utf8;
@@ -381,9 +381,58 @@ TEST(Renderer, CursorShownHiddenAndStyled) {
   emulator.Feed(Frame(renderer, ViewOf(buffer, 25, 3, 4, CursorStyle::Block)));
   EXPECT_EQ(emulator.Cursor().row, 3);
   EXPECT_EQ(emulator.Cursor().col, 4);
-  // Without cursor styles no DECSCUSR is sent at all.
-  Renderer plain({true, false}, 25, 80);
-  EXPECT_EQ(Frame(plain, ViewOf(buffer, 25, 7, 30, CursorStyle::Block)).find(" q"), std::string::npos);
+}
+
+// The Linux console shows a DECSCUSR's last letter; it takes its own cursor size instead, and
+// only when the shape changes.
+TEST(Renderer, TheConsoleGetsItsCursorSizeAndNoCursorStyle) {
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  Renderer renderer({.cursor_shapes = CursorShapes::ConsoleSize}, 25, 80);
+  Frame(renderer, ViewOf(buffer, 25, 7, 30, CursorStyle::Hidden));
+  struct Step {
+    CursorStyle style;
+    const char* size;
+  };
+  for (Step step : {Step{CursorStyle::Underline, "\x1B[?2c"}, Step{CursorStyle::Bar, "\x1B[?4c"},
+                    Step{CursorStyle::Block, "\x1B[?6c"}, Step{CursorStyle::Underline, "\x1B[?2c"}}) {
+    std::string bytes = Frame(renderer, ViewOf(buffer, 25, 7, 30, step.style));
+    EXPECT_NE(bytes.find(step.size), std::string::npos) << static_cast<int>(step.style);
+    EXPECT_EQ(bytes.find(" q"), std::string::npos) << static_cast<int>(step.style);
+    EXPECT_EQ(Frame(renderer, ViewOf(buffer, 25, 7, 30, step.style)), "") << "sent again unchanged";
+  }
+}
+
+// The bytes as a terminal without background colour erase takes them: its erase leaves the
+// terminal's default background, whatever colour is current.
+std::string AsWithoutBackgroundErase(std::string bytes) {
+  const std::string erase = "\x1B[2J";
+  for (std::size_t at = bytes.find(erase); at != std::string::npos; at = bytes.find(erase, at + 12)) {
+    bytes.replace(at, erase.size(), "\x1B" "7\x1B[0m\x1B[2J\x1B" "8");  // pen saved, reset, restored
+  }
+  return bytes;
+}
+
+TEST(Renderer, WhereEraseKeepsTheDefaultBackgroundEveryCellIsPainted) {
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  for (int i = 5 * 80; i < 10 * 80; ++i) buffer[i] = {' ', 0x70};  // a band of light grey blanks
+  {
+    Renderer relying({}, 25, 80);
+    Emulator emulator(25, 80);
+    emulator.Feed(AsWithoutBackgroundErase(Frame(relying, ViewOf(buffer, 25))));
+    ASSERT_FALSE(ShowsBuffer(emulator, buffer, 25)) << "the fixture must show what erase leaves";
+  }
+  Renderer renderer({.erase_fills_background = false}, 25, 80);
+  Emulator emulator(25, 80);
+  emulator.Feed(AsWithoutBackgroundErase(Frame(renderer, ViewOf(buffer, 25))));
+  EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25));
+  // After a resize the terminal's cells are unknown again.
+  renderer.Resize(25, 80);
+  emulator.Feed("\x1B[H\x1B[2J");
+  emulator.Feed(AsWithoutBackgroundErase(Frame(renderer, ViewOf(buffer, 25))));
+  EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25));
+  // Later frames send only what changes, as anywhere.
+  buffer[12 * 80 + 3] = {'x', 0x0E};
+  EXPECT_LE(Frame(renderer, ViewOf(buffer, 25)).size(), 24u);
 }
 
 TEST(Renderer, StyleOfShape) {

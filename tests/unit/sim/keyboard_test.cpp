@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "platform/pc_keys.h"
 #include "sim_test_support.h"
 
 namespace dovoze::sim {
 namespace {
 
 using test::RecordingHandler;
-constexpr uint16_t kEnter = 0x1C0D;
-constexpr uint16_t kLetterA = 0x1E61;
+constexpr uint16_t kEnter = platform::KeyCode("Enter");
+constexpr uint16_t kLetterA = *platform::TypingKeyCode('a');
 
 class KeyboardTest : public ::testing::Test {
  protected:

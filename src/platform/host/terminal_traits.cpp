@@ -1,0 +1,124 @@
+#include "platform/host/terminal_traits.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace dovoze::host {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower;
+}
+
+bool NonEmpty(const char* value) { return value != nullptr && *value != '\0'; }
+
+// The compiled entry's header, six little-endian 16-bit numbers: the magic (legacy or 32-bit
+// numbers), then the sizes of the names, the booleans and the rest.
+constexpr uint16_t kLegacyMagic = 0432;
+constexpr uint16_t kWideMagic = 01036;
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kBceIndex = 28;  // the place of "bce" among the boolean capabilities
+
+uint16_t Word(const std::string& bytes, std::size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<bool> BceOfEntry(const std::string& entry) {
+  if (entry.size() < kHeaderSize) return std::nullopt;
+  uint16_t magic = Word(entry, 0);
+  if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
+  std::size_t names = Word(entry, 2), booleans = Word(entry, 4);
+  if (booleans <= kBceIndex) return false;
+  std::size_t at = kHeaderSize + names + kBceIndex;
+  if (at >= entry.size()) return std::nullopt;
+  return entry[at] == 1;
+}
+
+}  // namespace
+
+std::optional<std::string> CharacterSetLocale(const GetEnv& get_env) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = get_env(name);
+    if (NonEmpty(value)) return std::string(value);
+  }
+  return std::nullopt;
+}
+
+bool NamesUtf8(std::string_view locale) {
+  std::string lower = Lower(locale);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+CursorShapes CursorShapesOf(std::string_view term) {
+  return term.starts_with("linux") ? CursorShapes::ConsoleSize : CursorShapes::Styles;
+}
+
+std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
+  const std::array<std::string, 3> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+  std::vector<std::string> directories;
+  if (const char* terminfo = get_env("TERMINFO"); NonEmpty(terminfo)) directories.emplace_back(terminfo);
+  if (const char* home = get_env("HOME"); NonEmpty(home)) directories.push_back(std::string(home) + "/.terminfo");
+  if (const char* dirs = get_env("TERMINFO_DIRS"); NonEmpty(dirs)) {
+    std::string_view rest = dirs;
+    for (;;) {
+      std::size_t colon = rest.find(':');
+      std::string_view entry = rest.substr(0, colon);
+      if (entry.empty()) {
+        directories.insert(directories.end(), system.begin(), system.end());
+      } else {
+        directories.emplace_back(entry);
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  directories.insert(directories.end(), system.begin(), system.end());
+  return directories;
+}
+
+// Entries lie under the first letter of their name, or under its code in hexadecimal.
+std::optional<bool> TerminfoBackgroundErase(std::string_view term, const std::vector<std::string>& directories) {
+  if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  for (const std::string& directory : directories) {
+    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
+      if (std::optional<std::string> entry = ReadFile(directory + "/" + sub + "/" + std::string(term))) {
+        return BceOfEntry(*entry);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool EraseFillsBackground(std::string_view term, std::optional<bool> terminfo_bce) {
+  if (terminfo_bce) return *terminfo_bce;
+  return !term.starts_with("screen") || term.find("-bce") != std::string_view::npos;
+}
+
+TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& installed_utf8) {
+  TerminalTraits traits;
+  std::optional<std::string> locale = CharacterSetLocale(get_env);
+  traits.utf8 = (locale && NamesUtf8(*locale)) || installed_utf8();
+  const char* term_value = get_env("TERM");
+  std::string term = term_value != nullptr ? term_value : "";
+  traits.cursor_shapes = CursorShapesOf(term);
+  traits.erase_fills_background =
+      EraseFillsBackground(term, TerminfoBackgroundErase(term, TerminfoDirectories(get_env)));
+  return traits;
+}
+
+}  // namespace dovoze::host
