@@ -201,6 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(path.view() == (present.empty() ? ShortString(name).view() : std::string_view(present)));
   Check(pc.Prompts() == 0);
   Check(files.Trap().CriticalErrorPending == 0);
-  Check(files.Io().IoResult() == 0);
+  Check(files.Io().TakeIoResult() == 0);
   return 0;
 }

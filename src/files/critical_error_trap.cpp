@@ -30,13 +30,12 @@ uint8_t CriticalErrorTrap::CriticalErrorHandler(uint8_t code) {
   return static_cast<uint8_t>(action);
 }
 
-uint16_t CriticalErrorTrap::TrapIoResult(DosFileLayer& io) {
-  const uint16_t result = io.IoResult();
-  if (CriticalErrorPending != 1) return result;
+uint8_t CriticalErrorTrap::TakeCriticalError() {
+  if (CriticalErrorPending != 1) return 0;
   const uint8_t code = CriticalErrorCode != 0 ? CriticalErrorCode : kCriticalCodeZero;
   CriticalErrorCode = 0;
   CriticalErrorPending = 0;
-  return static_cast<uint16_t>(code << 8 | (result & 0xFF));
+  return code;
 }
 
 }  // namespace dovoze

@@ -1,10 +1,9 @@
 #pragma once
 // The critical-error trap: DOS never puts its own question to the user. A critical error is
-// recorded and the call fails (DOS 3.0 on) or the error is ignored (earlier); TrapIoResult
-// merges the recorded error into the last I/O result.
+// recorded and the call fails (DOS 3.0 on) or the error is ignored (earlier); the files'
+// TrapIoResult merges the recorded error into the last I/O result.
 #include <cstdint>
 
-#include "files/dos_file.h"
 #include "platform/pc.h"
 
 namespace dovoze {
@@ -31,8 +30,9 @@ class CriticalErrorTrap final : public platform::InterruptHandler {
   uint8_t CriticalErrorHandler(uint8_t code);
   uint8_t Interrupt(uint8_t code) override { return CriticalErrorHandler(code); }
 
-  // The last I/O result, with a recorded critical error merged into its high byte.
-  uint16_t TrapIoResult(DosFileLayer& io);
+  // Takes the recorded critical error: DOS's code (kCriticalCodeZero for code 0), or 0 when
+  // none is pending.
+  uint8_t TakeCriticalError();
 
  private:
   platform::Pc& pc_;

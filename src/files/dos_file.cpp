@@ -72,7 +72,7 @@ platform::DosResult DosFileLayer::SetFTime(const DosFile& file, uint32_t stamp) 
   return pc_.SetStamp(file.handle, stamp);
 }
 
-uint16_t DosFileLayer::IoResult() { return std::exchange(io_result_, 0); }
+uint16_t DosFileLayer::TakeIoResult() { return std::exchange(io_result_, 0); }
 
 bool DosFileLayer::Ready(const DosFile& file) {
   if (io_result_ != 0) return false;

@@ -41,7 +41,7 @@ class DosFileLayer {
   platform::DosResult SetFTime(const DosFile& file, uint32_t stamp);
 
   // Takes the last I/O result, which resets it to 0.
-  uint16_t IoResult();
+  uint16_t TakeIoResult();
 
  private:
   bool Ready(const DosFile& file);

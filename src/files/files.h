@@ -26,7 +26,10 @@ class Files {
 
   // ---- Target locator ----
   void InstallCriticalErrorTrap() { trap_.InstallCriticalErrorTrap(); }
-  uint16_t TrapIoResult() { return trap_.TrapIoResult(io_); }
+  // Takes the last I/O result, with a recorded critical error merged into its high byte.
+  uint16_t TrapIoResult();
+  // Takes both and drops them, so that nothing is left over for the next call.
+  void DiscardIoResult() { TrapIoResult(); }
   uint16_t DosVersion();  // major × 256 + minor
   uint8_t FileExists(const ShortString& name);
   // 1 with the full path in path; 0 with path = name.
@@ -49,7 +52,8 @@ class Files {
   DosFileLayer& Io() { return io_; }
 
  private:
-  uint16_t TakeFileResult();
+  // FileError := the last I/O result, taken; returns it.
+  uint16_t TakeFileError();
 
   platform::Pc& pc_;
   DosFileLayer io_;

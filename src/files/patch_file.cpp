@@ -8,13 +8,14 @@
 
 namespace dovoze {
 
-// The last I/O result; when it says success although DOS was told to ignore a critical error
-// during the call (before DOS 3.0), the recorded error instead, so that a write that never
-// reached the disk is not taken for success.
-uint16_t Files::TakeFileResult() {
-  const uint16_t plain = io_.IoResult();
-  const uint16_t critical = TrapIoResult();
-  return plain != 0 ? plain : critical;
+// When the last I/O result says success although DOS was told to ignore a critical error during
+// the call (before DOS 3.0), the recorded error instead, so that a write that never reached the
+// disk is not taken for success.
+uint16_t Files::TakeFileError() {
+  const uint16_t plain = io_.TakeIoResult();
+  const uint8_t critical = trap_.TakeCriticalError();
+  FileError = plain != 0 ? plain : static_cast<uint16_t>(critical << 8);
+  return FileError;
 }
 
 int32_t Files::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
@@ -27,8 +28,7 @@ int32_t Files::OpenAndFind(const ShortString& name, PatchFile& file, const uint8
 void Files::OpenPatchFile(const ShortString& name, PatchFile& file) {
   io_.Assign(file.Handle, name);
   io_.Reset(file.Handle);  // FileMode: read/write unless someone changed it
-  FileError = TakeFileResult();
-  if (FileError != 0) return;
+  if (TakeFileError() != 0) return;
   const platform::DosResult stamp = io_.GetFTime(file.Handle);
   file.SavedStamp = stamp.ok() ? stamp.value : 0;
 }
@@ -48,7 +48,7 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
   int32_t start = std::max<int32_t>(io_.FileSize(file.Handle) - kSearchBufferSize, 0);
   io_.Seek(file.Handle, start);
   uint16_t got = io_.BlockRead(file.Handle, buffer, kSearchBufferSize);
-  FileError = TakeFileResult();
+  TakeFileError();
   uint16_t index = FileError == 0 ? FindBytes(buffer, got, pattern, length) : kNoMatch;
 
   while (FileError == 0 && index == kNoMatch && start > 0) {
@@ -59,8 +59,7 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
     start -= n;
     io_.Seek(file.Handle, start);
     got = io_.BlockRead(file.Handle, buffer, static_cast<uint16_t>(n));
-    FileError = TakeFileResult();
-    if (FileError != 0) break;
+    if (TakeFileError() != 0) break;
     if (got < step) std::memmove(buffer + got, buffer + step, length);
     if (got > 0) index = FindBytes(buffer, static_cast<uint16_t>(got + length), pattern, length);
   }
@@ -72,22 +71,18 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
 
 void Files::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count) {
   io_.Seek(file.Handle, position);
-  FileError = TakeFileResult();
-  if (FileError != 0) return;
+  if (TakeFileError() != 0) return;
   const uint16_t got = io_.BlockRead(file.Handle, buffer, count);
-  FileError = TakeFileResult();
-  if (FileError != 0) return;
+  if (TakeFileError() != 0) return;
   if (got < count) FileError = kShortRead;
 }
 
 void Files::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer,
                          uint16_t count) {
   io_.Seek(file.Handle, position);
-  FileError = TakeFileResult();
-  if (FileError != 0) return;
+  if (TakeFileError() != 0) return;
   const uint16_t put = io_.BlockWrite(file.Handle, buffer, count);
-  FileError = TakeFileResult();
-  if (FileError != 0) return;
+  if (TakeFileError() != 0) return;
   if (put < count) FileError = kShortWrite;
 }
 
@@ -110,9 +105,9 @@ void Files::ClosePatchFile(PatchFile& file) {
     default:
       break;
   }
-  TrapIoResult();  // the stamp's own failure goes unreported, so the result is the close's alone
+  DiscardIoResult();  // the stamp's own failure goes unreported: the result is the close's alone
   io_.Close(file.Handle);
-  FileError = TakeFileResult();
+  TakeFileError();
 }
 
 }  // namespace dovoze

@@ -54,18 +54,25 @@ std::optional<std::size_t> FindPathString(Block block, std::size_t end) {
 
 uint16_t Files::DosVersion() { return DosVersionOf(pc_); }
 
+uint16_t Files::TrapIoResult() {
+  const uint16_t result = io_.TakeIoResult();
+  const uint8_t critical = trap_.TakeCriticalError();
+  if (critical == 0) return result;
+  return static_cast<uint16_t>(critical << 8 | (result & 0xFF));
+}
+
 uint8_t Files::FileExists(const ShortString& name) {
   if (name.empty()) return 0;
   DosFile file;
   io_.Assign(file, name);
-  TrapIoResult();  // nothing left over from earlier calls
+  DiscardIoResult();
   const uint8_t mode = io_.FileMode;
   io_.FileMode = platform::kAccessRead;
   io_.Reset(file);
   io_.FileMode = mode;
   if (TrapIoResult() != 0) return 0;
   io_.Close(file);
-  TrapIoResult();  // a failed close does not change the answer
+  DiscardIoResult();  // a failed close does not change the answer
   return 1;
 }
 

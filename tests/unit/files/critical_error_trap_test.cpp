@@ -48,7 +48,7 @@ TEST(TrapIoResult, MergesARecordedCriticalError) {
     files.Io().FileMode = c.write ? platform::kAccessReadWrite : platform::kAccessRead;
     files.Io().Reset(file);
     if (c.write) {
-      ASSERT_EQ(files.Io().IoResult(), 0) << c.what;  // opening raises nothing
+      ASSERT_EQ(files.Io().TakeIoResult(), 0) << c.what;  // opening raises nothing
       const uint8_t byte = 1;
       files.Io().BlockWrite(file, &byte, 1);
     }

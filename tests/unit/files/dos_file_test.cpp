@@ -28,7 +28,7 @@ class DosFileTest : public ::testing::Test {
 TEST_F(DosFileTest, ResetOpensWithTheProgramWideMode) {
   io.FileMode = platform::kAccessRead;
   io.Reset(file);
-  EXPECT_EQ(io.IoResult(), 0);
+  EXPECT_EQ(io.TakeIoResult(), 0);
   ASSERT_EQ(pc.Opens().size(), 1u);
   EXPECT_EQ(pc.Opens()[0].access, platform::kAccessRead);
   EXPECT_EQ(io.FileSize(file), 100);
@@ -37,14 +37,14 @@ TEST_F(DosFileTest, ResetOpensWithTheProgramWideMode) {
 // Until the result is taken, later calls do nothing, so one result covers a run of calls.
 TEST_F(DosFileTest, AnUntakenErrorStopsTheCallsAfterIt) {
   io.Reset(file);
-  ASSERT_EQ(io.IoResult(), 0);
+  ASSERT_EQ(io.TakeIoResult(), 0);
   io.Seek(file, 50);
   io.Seek(file, -1);  // fails: the pointer stays at 50
   uint8_t byte = 0xEE;
   EXPECT_EQ(io.BlockRead(file, &byte, 1), 0);
   EXPECT_EQ(byte, 0xEE);
-  EXPECT_EQ(io.IoResult(), 25);
-  EXPECT_EQ(io.IoResult(), 0) << "taking it resets it";
+  EXPECT_EQ(io.TakeIoResult(), 25);
+  EXPECT_EQ(io.TakeIoResult(), 0) << "taking it resets it";
   EXPECT_EQ(io.BlockRead(file, &byte, 1), 1);
   EXPECT_EQ(byte, 50);
 }
@@ -52,12 +52,12 @@ TEST_F(DosFileTest, AnUntakenErrorStopsTheCallsAfterIt) {
 TEST_F(DosFileTest, CallsOnAFileThatIsNotOpenFail) {
   uint8_t byte = 0;
   EXPECT_EQ(io.BlockRead(file, &byte, 1), 0);
-  EXPECT_EQ(io.IoResult(), kFileNotOpen);
+  EXPECT_EQ(io.TakeIoResult(), kFileNotOpen);
   io.Reset(file);
   io.Close(file);
-  EXPECT_EQ(io.IoResult(), 0);
+  EXPECT_EQ(io.TakeIoResult(), 0);
   io.Close(file);
-  EXPECT_EQ(io.IoResult(), kFileNotOpen);
+  EXPECT_EQ(io.TakeIoResult(), kFileNotOpen);
   EXPECT_FALSE(io.GetFTime(file).ok());
 }
 
