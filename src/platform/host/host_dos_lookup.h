@@ -14,8 +14,9 @@ struct Located {
 
 // Finds path as given or, when no such regular file exists, the name in its directory that
 // equals its last part without regard to ASCII case: a regular file before anything else, then
-// the first such name in byte order. The directory part is taken as given. A missing file in an existing directory fails
-// with ENOENT; a directory of the path that is missing, or is not one, fails with ENOTDIR.
+// the first such name in byte order. The directory part is taken as given. A missing file in an
+// existing directory fails with ENOENT; a directory of the path that is missing, or is not one,
+// fails with ENOTDIR.
 Located Locate(const std::string& path);
 
 }  // namespace dovoze::host
