@@ -70,10 +70,7 @@ class HostFilePc final : public platform::Pc {
   void StandardOutput(std::span<const uint8_t>) override {}
 
  protected:
-  void EndProgram(uint8_t exit_code) override {
-    dos_->CloseAll();
-    throw platform::ProgramEnded{exit_code};
-  }
+  void EndProgram(uint8_t) override { dos_->CloseAll(); }
 
  private:
   // DOS's own answer to a critical error, and a harmless handler for every other vector.

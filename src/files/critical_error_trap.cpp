@@ -1,7 +1,5 @@
 #include "files/critical_error_trap.h"
 
-#include <utility>
-
 #include "files/dos_version.h"
 
 namespace dovoze {
@@ -12,12 +10,10 @@ void CriticalErrorTrap::InstallCriticalErrorTrap() {
   pc_.SetVector(platform::vectors::kCriticalError, this);
   CriticalErrorPending = 0;
   CriticalErrorCode = 0;
-  previous_exit_ = std::move(pc_.ExitProc());
-  pc_.ExitProc() = [this] { RestoreCriticalErrorTrap(); };
+  pc_.AddTerminationStep([this] { RestoreCriticalErrorTrap(); });
 }
 
 void CriticalErrorTrap::RestoreCriticalErrorTrap() {
-  pc_.ExitProc() = std::exchange(previous_exit_, nullptr);
   pc_.SetVector(platform::vectors::kCriticalError, PreviousCriticalVector);
   CriticalErrorPending = 0;
 }

@@ -24,7 +24,7 @@ class CriticalErrorTrap final : public platform::InterruptHandler {
 
   // Takes over vector 24h and registers RestoreCriticalErrorTrap as a termination step.
   void InstallCriticalErrorTrap();
-  // The termination step: the previous step runs next, vector 24h goes back.
+  // The termination step: vector 24h goes back.
   void RestoreCriticalErrorTrap();
   // Entered by DOS in the middle of a failing call; answers with the action for DOS.
   uint8_t CriticalErrorHandler(uint8_t code);
@@ -36,7 +36,6 @@ class CriticalErrorTrap final : public platform::InterruptHandler {
 
  private:
   platform::Pc& pc_;
-  platform::ExitStep previous_exit_;
 };
 
 }  // namespace dovoze

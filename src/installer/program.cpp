@@ -20,11 +20,9 @@ constexpr std::array<uint8_t, 3> kSavedVectors = {platform::vectors::kCtrlBreak,
 void SaveStartupVectors(platform::Pc& pc) {
   std::array<platform::Vector, kSavedVectors.size()> saved{};
   for (std::size_t i = 0; i < kSavedVectors.size(); ++i) saved[i] = pc.GetVector(kSavedVectors[i]);
-  platform::ExitStep previous = pc.ExitProc();
-  pc.ExitProc() = [&pc, saved, previous] {
-    pc.ExitProc() = previous;
+  pc.AddTerminationStep([&pc, saved] {
     for (std::size_t i = 0; i < kSavedVectors.size(); ++i) pc.SetVector(kSavedVectors[i], saved[i]);
-  };
+  });
 }
 
 // Every program-wide variable of a run, at its initial value.

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace dovoze::platform {
 
@@ -76,12 +77,12 @@ struct VideoInfo {
   std::string_view rom_text;  // text of the video ROM, for the makers that do not snow
 };
 
-// What the program ends with; thrown by EndProgram, caught by the program's caller.
+// What the program ends with; thrown by Halt, caught by the program's caller.
 struct ProgramEnded {
   uint8_t exit_code = 0;
 };
 
-using ExitStep = std::function<void()>;
+using TerminationStep = std::function<void()>;
 
 class Pc {
  public:
@@ -147,24 +148,31 @@ class Pc {
   virtual void StandardOutput(std::span<const uint8_t> bytes) = 0;
 
   // ---- Termination -------------------------------------------------------------------------
-  // The chain of termination steps: a step that registers itself saves the previous ExitProc
-  // and puts it back when it runs, so the chain goes on.
-  ExitStep& ExitProc() { return exit_proc_; }
-  // Runs the termination steps, latest first, then ends the program: throws ProgramEnded,
-  // which the program's caller catches.
+  // Adds a step that Halt runs at the end of the program.
+  void AddTerminationStep(TerminationStep step) { termination_steps_.push_back(std::move(step)); }
+  // Every way out of the program: runs the termination steps, latest first, then the machine's
+  // own end, and throws ProgramEnded, which the program's caller catches.
+  // Fatal signals (SIGTERM, SIGHUP, SIGQUIT on the host) do not pass through here, on purpose:
+  // they end the process from the signal handler, which gives the terminal back and nothing
+  // more, since the program's own steps may be in the middle of the very state they would put
+  // back.
   [[noreturn]] void Halt(uint8_t exit_code) {
-    while (ExitStep step = std::exchange(exit_proc_, nullptr)) step();
+    while (!termination_steps_.empty()) {
+      TerminationStep step = std::move(termination_steps_.back());
+      termination_steps_.pop_back();
+      step();
+    }
     EndProgram(exit_code);
     throw ProgramEnded{exit_code};
   }
 
  protected:
   // The machine's own work at the end of the program (a final render, closing files, noting
-  // the exit code). An implementation may throw ProgramEnded itself.
+  // the exit code).
   virtual void EndProgram(uint8_t exit_code) = 0;
 
  private:
-  ExitStep exit_proc_;
+  std::vector<TerminationStep> termination_steps_;
 };
 
 }  // namespace dovoze::platform

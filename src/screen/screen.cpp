@@ -40,22 +40,14 @@ void Screen::Start() {
 
   saved_break_vector_ = pc_.GetVector(platform::vectors::kCtrlBreak);
   pc_.SetVector(platform::vectors::kCtrlBreak, &break_handler_);
-  platform::ExitStep previous = pc_.ExitProc();
-  pc_.ExitProc() = [this, previous] {
-    pc_.ExitProc() = previous;
-    pc_.SetVector(platform::vectors::kCtrlBreak, saved_break_vector_);
-  };
+  pc_.AddTerminationStep([this] { pc_.SetVector(platform::vectors::kCtrlBreak, saved_break_vector_); });
 }
 
 void Screen::StartMouse() {
   MousePresent = pc_.MouseReset() ? 1 : 0;
   MousePointerShown = 0;
   if (!MousePresent) return;
-  platform::ExitStep previous = pc_.ExitProc();
-  pc_.ExitProc() = [this, previous] {
-    pc_.ExitProc() = previous;
-    pc_.MouseReset();
-  };
+  pc_.AddTerminationStep([this] { pc_.MouseReset(); });
 }
 
 // ---- Screen ------------------------------------------------------------------------------

@@ -63,8 +63,6 @@ Outcome RunScenario(const Scenario& scenario) {
     outcome.exit_code = RunDovoze(pc);
   } catch (const sim::RunStopped& stop) {
     outcome.stopped = stop.reason;
-  } catch (const platform::ProgramEnded& end) {
-    outcome.exit_code = end.exit_code;
   } catch (const std::exception& error) {
     outcome.stopped = std::string("the run failed: ") + error.what();
   }

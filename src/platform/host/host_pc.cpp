@@ -474,13 +474,12 @@ void HostPc::StandardOutput(std::span<const uint8_t>) { Enter(); }
 
 // ---- The end ------------------------------------------------------------------------------
 
-void HostPc::EndProgram(uint8_t exit_code) {
+void HostPc::EndProgram(uint8_t) {
   DispatchSignals();
   Render();
   RestoreTerminal();
   dos_->CloseAll();
   EndIfFatalSignalWaits();
-  throw platform::ProgramEnded{exit_code};
 }
 
 }  // namespace dovoze::host

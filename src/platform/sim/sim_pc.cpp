@@ -110,7 +110,6 @@ void SimPc::StandardOutput(std::span<const uint8_t> bytes) {
 void SimPc::EndProgram(uint8_t exit_code) {
   impl_->exit_code = exit_code;
   impl_->vectors_at_end = impl_->Watched();
-  throw platform::ProgramEnded{exit_code};
 }
 
 }  // namespace dovoze::sim

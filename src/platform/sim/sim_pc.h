@@ -138,7 +138,7 @@ class SimPc : public platform::Pc {
   void StandardOutput(std::span<const uint8_t> bytes) override;
 
  protected:
-  [[noreturn]] void EndProgram(uint8_t exit_code) override;
+  void EndProgram(uint8_t exit_code) override;
 
  private:
   struct Impl;

@@ -117,26 +117,24 @@ TEST(CriticalErrorTrap, StartsAsLoaded) {
   EXPECT_EQ(files.Io().FileMode, platform::kAccessReadWrite);
 }
 
-// The restore runs before the steps registered earlier, puts the vector back and keeps the
-// chain going.
-TEST(CriticalErrorTrap, RestoredAsATerminationStepThatChains) {
+// The restore runs after the steps registered later and before those registered earlier.
+TEST(CriticalErrorTrap, RestoredAsATerminationStepInItsTurn) {
   SimPc pc;
   std::vector<std::string> order;
   const platform::Vector dos_handler = pc.GetVector(platform::vectors::kCriticalError);
-  pc.ExitProc() = [&] { order.push_back("earlier"); };
   Files files(pc);
+  auto note = [&](const std::string& step) {
+    const bool restored = pc.GetVector(platform::vectors::kCriticalError) == dos_handler;
+    order.push_back(step + (restored ? " restored" : " not restored"));
+  };
+  pc.AddTerminationStep([&] { note("earlier"); });
   files.InstallCriticalErrorTrap();
   EXPECT_EQ(files.Trap().PreviousCriticalVector, dos_handler);
   files.Trap().CriticalErrorHandler(2);
-  pc.ExitProc() = [&, trap_step = pc.ExitProc()] {
-    order.push_back("later");
-    trap_step();
-    order.push_back(pc.GetVector(platform::vectors::kCriticalError) == dos_handler ? "restored"
-                                                                                   : "not restored");
-    order.push_back(files.Trap().CriticalErrorPending == 0 ? "clear" : "pending");
-  };
+  pc.AddTerminationStep([&] { note("later"); });
   EXPECT_THROW(pc.Halt(0), platform::ProgramEnded);
-  EXPECT_EQ(order, (std::vector<std::string>{"later", "restored", "clear", "earlier"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"later not restored", "earlier restored"}));
+  EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
   EXPECT_TRUE(pc.VectorsRestored());
 }
 

@@ -39,14 +39,15 @@ TEST(MachineTest, DefaultStart) {
 TEST(MachineTest, EndRecordsTheExitCodeAfterTheTerminationSteps) {
   SimPc pc;
   std::vector<int> order;
-  pc.ExitProc() = [&] { order.push_back(1); };
+  pc.AddTerminationStep([&] { order.push_back(1); });
+  pc.AddTerminationStep([&] { order.push_back(2); });
   EXPECT_FALSE(pc.ExitCode().has_value());
   try {
     pc.Halt(255);
   } catch (const platform::ProgramEnded& ended) {
     EXPECT_EQ(ended.exit_code, 255);
   }
-  EXPECT_EQ(order, std::vector<int>{1});
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
   EXPECT_EQ(pc.ExitCode(), 255);
 }
 
