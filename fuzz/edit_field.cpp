@@ -45,7 +45,7 @@ using dovoze::fuzz::FuzzInput;
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr int kCells = kColumns * kRows;
-constexpr uint16_t kColorSegment = 0xB800;
+constexpr uint16_t kColorSegment = dovoze::platform::kColorSegment;
 constexpr uint16_t kEnter = dovoze::platform::KeyCode("Enter");
 constexpr uint16_t kEsc = dovoze::platform::KeyCode("Esc");
 constexpr int kMostReadsAfterTheKeys = 8;

@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "platform/dos_errors.h"
+
 namespace dovoze {
 
 namespace {
-constexpr uint16_t kInvalidHandle = 6;  // DOS's error for a handle that is not open
+using platform::dos_error::kInvalidHandle;
 }
 
 void DosFileLayer::Assign(DosFile& file, const ShortString& name) {

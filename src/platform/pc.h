@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pc_keys.h"
+
 namespace dovoze::platform {
 
 // One cell of the text screen buffer.
@@ -68,6 +70,13 @@ inline constexpr uint8_t kSeekFromStart = 0;
 inline constexpr uint8_t kSeekFromCurrent = 1;
 inline constexpr uint8_t kSeekFromEnd = 2;
 
+// Segments of the text buffer: the monochrome adapter's, and the colour adapters' first page.
+inline constexpr uint16_t kMonoSegment = 0xB000;
+inline constexpr uint16_t kColorSegment = 0xB800;
+
+// The timer's input clock: channel 2 sounds the speaker at kTimerHertz / divisor.
+inline constexpr uint32_t kTimerHertz = 1193180;
+
 struct VideoInfo {
   uint8_t mode = 3;           // 7 is monochrome
   uint8_t rows = 25;          // text rows (BIOS 0040:0084 + 1)
@@ -125,14 +134,14 @@ class Pc {
 
   // ---- Keyboard BIOS -----------------------------------------------------------------------
   virtual bool KeyWaiting() = 0;
-  virtual uint16_t ReadKey() = 0;  // waits when none is there; 0 is Ctrl-Break
+  virtual uint16_t ReadKey() = 0;  // waits when none is there; kCtrlBreakCode is Ctrl-Break
   virtual void FlushKeys() = 0;
   virtual void Idle() = 0;                            // DOS idle interrupt 28h
   virtual uint8_t ShiftFlags() = 0;                   // 0040:0017, bit 7 the insert state
   virtual void SetShiftFlags(uint8_t flags) = 0;
 
   // ---- Speaker, time, bell -----------------------------------------------------------------
-  virtual void SpeakerOn(uint16_t divisor) = 0;  // timer channel 2 at 1193180 / divisor
+  virtual void SpeakerOn(uint16_t divisor) = 0;  // timer channel 2 at kTimerHertz / divisor
   virtual void SpeakerOff() = 0;
   virtual void Delay(uint16_t milliseconds) = 0;
   virtual void Bell() = 0;  // the BIOS beep of character 7

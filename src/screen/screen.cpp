@@ -6,10 +6,11 @@ namespace dovoze {
 
 namespace {
 
-constexpr uint16_t kMonoSegment = 0xB000;
-constexpr uint16_t kColorSegment = 0xB800;
+using platform::kColorSegment;
+using platform::kMonoSegment;
+using platform::kTimerHertz;
+
 constexpr uint16_t kHiddenShape = 0x2000;
-constexpr uint32_t kTimerHertz = 1193180;
 
 // Frame characters of code page 437: double horizontal lines, single vertical lines.
 constexpr uint8_t kFrameTopLeft = 0xD5, kFrameTopRight = 0xB8;

@@ -93,7 +93,7 @@ class Screen {
   platform::Vector saved_break_vector_ = nullptr;
   volatile uint8_t break_pending_ = 0;
 
-  uint16_t segment_ = 0xB800;
+  uint16_t segment_ = platform::kColorSegment;
   uint8_t mode_ = 3;
   uint8_t rows_ = 25;
   uint8_t columns_ = 80;

@@ -32,8 +32,8 @@ constexpr int kMinRows = 25;
 constexpr int kNeededColumns = kColumns;
 constexpr int kNeededRows = 24;
 constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
-constexpr uint16_t kColorSegment = 0xB800;
-constexpr uint16_t kBreakKey = 0;
+using platform::kColorSegment;
+constexpr uint16_t kBreakKey = platform::kCtrlBreakCode;
 
 int64_t NowMs() {
   using namespace std::chrono;

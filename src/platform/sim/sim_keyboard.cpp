@@ -6,8 +6,8 @@ namespace dovoze::sim {
 
 namespace {
 
-constexpr uint32_t kTimerHertz = 1193180;
-constexpr uint16_t kBreakKey = 0;
+using platform::kTimerHertz;
+constexpr uint16_t kBreakKey = platform::kCtrlBreakCode;
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "platform/sim/sim_path.h"
 
+#include "platform/dos_errors.h"
+
 namespace dovoze::sim {
 
 namespace {
 
-constexpr uint16_t kPathNotFound = 3;
+using platform::dos_error::kPathNotFound;
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 

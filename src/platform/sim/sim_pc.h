@@ -22,7 +22,7 @@ struct RunStopped {
 };
 
 struct Tone {
-  uint32_t hertz = 0;          // 1193180 / divisor
+  uint32_t hertz = 0;          // kTimerHertz / divisor
   uint32_t milliseconds = 0;   // virtual time between SpeakerOn and SpeakerOff
 };
 

@@ -5,7 +5,7 @@ namespace dovoze::sim {
 namespace {
 
 constexpr uint8_t kColumns = 80;
-constexpr uint16_t kColorSegment = 0xB800;
+using platform::kColorSegment;
 
 }  // namespace
 

@@ -211,7 +211,7 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
       platform::VideoInfo video = pc.Video();
       ReportLine(report, std::to_string(video.mode) + " " + std::to_string(video.rows) + " " +
                              std::to_string(video.columns));
-      platform::Cell* cells = pc.TextBuffer(0xB800);
+      platform::Cell* cells = pc.TextBuffer(platform::kColorSegment);
       std::string text = "\xC9\xCD\xBB caf\x82 ";
       for (std::size_t i = 0; i < text.size(); ++i) cells[2 * 80 + 5 + i] = {uint8_t(text[i]), 0x1E};
       pc.SetCursorPosition(23 << 8 | 0);
@@ -287,7 +287,7 @@ TEST(HostPc, ANewTerminalSizeRepaintsEverythingAtTheNextFrame) {
   Pty pty(25, 80);
   Child child(pty, [](int) {
     return WithHost([](HostPc& pc) {
-      pc.TextBuffer(0xB800)[0] = {'R', 0x07};
+      pc.TextBuffer(platform::kColorSegment)[0] = {'R', 0x07};
       pc.ReadKey();
       return 0;
     });
@@ -337,7 +337,7 @@ TEST(HostPc, CtrlCIsTheBreakKeyHandledAtOnce) {
       CountingBreak handler;
       pc.SetVector(platform::vectors::kCtrlBreak, &handler);
       while (!pc.KeyWaiting()) pc.Idle();  // a key typed before the break, already queued
-      pc.TextBuffer(0xB800)[0] = {'K', 0x07};
+      pc.TextBuffer(platform::kColorSegment)[0] = {'K', 0x07};
       // Waiting in delays: the break is handled within one, and the wait goes on.
       for (int i = 0; i < 200 && handler.calls == 0; ++i) pc.Delay(50);
       ReportLine(report, "calls " + std::to_string(handler.calls));
@@ -360,7 +360,7 @@ TEST(HostPc, FatalSignalEndsWithItsStatusAndRestoresTheTerminal) {
     termios before = ModesOf(pty);
     Child child(pty, [signal_number](int) {
       return WithHost([&](HostPc& pc) {
-        pc.TextBuffer(0xB800)[0] = {'Q', 0x07};  // never shown: a fatal signal writes nothing of ours
+        pc.TextBuffer(platform::kColorSegment)[0] = {'Q', 0x07};  // never shown: a fatal signal writes nothing of ours
         raise(signal_number);
         return 0;
       });
@@ -384,7 +384,7 @@ TEST(HostPc, WhatWasTypedAndNotReadNeverReachesTheShell) {
     Child child(pty, [by_signal](int) {
       int tty = open("/dev/tty", O_RDONLY | O_CLOEXEC);
       return WithHost([&](HostPc& pc) {
-        pc.TextBuffer(0xB800)[0] = {'K', 0x07};
+        pc.TextBuffer(platform::kColorSegment)[0] = {'K', 0x07};
         for (int i = 0; i < 250 && InputWaiting(tty) < 3; ++i) pc.Delay(20);
         if (by_signal) raise(SIGTERM);
         try {

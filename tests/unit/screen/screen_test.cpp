@@ -43,7 +43,7 @@ TEST(ScreenStart, TakesTheAttributeOfTheCellUnderTheCursorWhereverItStands) {
   for (const Case& c : {Case{1, 1}, Case{80, 1}, Case{1, 25}, Case{80, 25}, Case{40, 12}}) {
     sim::SimPc pc;
     pc.SetStart(c.column, c.row, 0x07);
-    pc.TextBuffer(0xB800)[(c.row - 1) * 80 + c.column - 1].attr = 0xAE;  // blinking
+    pc.TextBuffer(platform::kColorSegment)[(c.row - 1) * 80 + c.column - 1].attr = 0xAE;  // blinking
     Screen screen(pc);
     screen.Start();
     EXPECT_EQ(screen.TextAttr(), 0x2E) << int(c.column) << "," << int(c.row);

@@ -15,9 +15,9 @@ TEST(MachineTest, StartFillsTheScreenAndPlacesTheCursor) {
   EXPECT_EQ(pc.Video().rows, 43);
   EXPECT_EQ(pc.CursorPosition(), 5 * 256 + 10);
   EXPECT_EQ(pc.Cursor(), std::make_pair(uint8_t{11}, uint8_t{6}));
-  platform::Cell* buffer = pc.TextBuffer(0xB800);
+  platform::Cell* buffer = pc.TextBuffer(platform::kColorSegment);
   ASSERT_NE(buffer, nullptr);
-  EXPECT_EQ(pc.TextBuffer(0xB000), nullptr);
+  EXPECT_EQ(pc.TextBuffer(platform::kMonoSegment), nullptr);
   EXPECT_EQ(buffer[0], (platform::Cell{' ', 0x1E}));
   EXPECT_EQ(buffer[43 * 80 - 1], (platform::Cell{' ', 0x1E}));
   buffer[2 * 80 + 4].ch = 'X';
