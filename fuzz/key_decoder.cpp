@@ -70,6 +70,13 @@ std::set<uint16_t> PcKeyCodes() {
   for (uint8_t scan : {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53}) add(scan, 0);
   for (uint8_t scan : {0x77, 0x8D, 0x84, 0x73, 0x74, 0x75, 0x91, 0x76, 0x92, 0x93}) add(scan, 0);
   for (uint8_t scan : {0x97, 0x98, 0x99, 0x9B, 0x9D, 0x9F, 0xA0, 0xA1, 0xA2, 0xA3}) add(scan, 0);
+  // The keypad with NumLock on: the digit keys' scan codes with their digits, then + - * / .
+  constexpr char kKeypadDigits[] = "789-456+1230.";
+  for (uint8_t i = 0; kKeypadDigits[i] != '\0'; ++i) {
+    add(static_cast<uint8_t>(0x47 + i), static_cast<uint8_t>(kKeypadDigits[i]));
+  }
+  add(0x37, '*');
+  add(0x35, '/');
   // Any character typed with Alt on the numeric keypad: its code with no scan code.
   for (int ch = 1; ch <= 0xFF; ++ch) add(0, static_cast<uint8_t>(ch));
   return codes;
