@@ -100,18 +100,18 @@ void Search(benchmark::State& state, BenchFile* file, bool marker_at_one) {
   SetMarkerAtOne(file->path, marker_at_one, file->saved);
   HostFilePc pc;
   Files files(pc);
-  files.TimestampMode = 2;  // the close sets no stamp: the file is left as it is
+  files.patch.TimestampMode = 2;  // the close sets no stamp: the file is left as it is
   PatchFile patch;
-  files.OpenPatchFile(ShortString(file->path), patch);
-  if (files.FileError != 0) return state.SkipWithError("cannot open the file");
+  files.patch.OpenPatchFile(ShortString(file->path), patch);
+  if (files.patch.FileError != 0) return state.SkipWithError("cannot open the file");
   const int32_t expected = marker_at_one ? 1 : 0;
   for (auto _ : state) {
-    int32_t position = files.SearchFromEnd(patch, BlockMarker.data(), BlockMarker.size());
-    if (position != expected || files.FileError != 0) return state.SkipWithError("wrong answer");
+    int32_t position = files.patch.SearchFromEnd(patch, BlockMarker.data(), BlockMarker.size());
+    if (position != expected || files.patch.FileError != 0) return state.SkipWithError("wrong answer");
     benchmark::DoNotOptimize(position);
   }
   state.SetBytesProcessed(state.iterations() * file->size);
-  files.ClosePatchFile(patch);
+  files.patch.ClosePatchFile(patch);
   if (marker_at_one) SetMarkerAtOne(file->path, false, file->saved);
 }
 

@@ -29,8 +29,7 @@
 #include <vector>
 
 #include "editor/field_editor.h"
-#include "editor/number_field.h"
-#include "editor/text_field.h"
+#include "editor/field_text.h"
 #include "fuzz_input.h"
 #include "platform/pc_keys.h"
 #include "platform/sim/sim_pc.h"

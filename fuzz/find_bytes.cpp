@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "files/find_bytes.h"
 #include "fuzz_input.h"
 #include "platform/sim/sim_pc.h"
 #include "reference/search_from_end.h"
@@ -96,11 +97,11 @@ void FuzzSearchFromEnd(FuzzInput& input) {
   dovoze::Files files(pc);
   dovoze::PatchFile patch;
   const auto exact_pattern = Exact(pattern);
-  files.OpenPatchFile("C:\\VOV.EXE", patch);
-  Check(files.FileError == 0);
-  const int32_t position = files.SearchFromEnd(patch, exact_pattern.get(), static_cast<uint16_t>(l));
+  files.patch.OpenPatchFile("C:\\VOV.EXE", patch);
+  Check(files.patch.FileError == 0);
+  const int32_t position = files.patch.SearchFromEnd(patch, exact_pattern.get(), static_cast<uint16_t>(l));
   const dovoze::reference::ChunkedResult expected = dovoze::reference::SearchFromEnd(file, pattern);
-  Check(files.FileError == 0);
+  Check(files.patch.FileError == 0);
   Check(position == expected.position);
   Check(pc.reads == expected.chunks);
   Check(pc.OutstandingBlocks() == 0);

@@ -190,9 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ProbedPc pc(exact, present);
   pc.SetDosVersion(version.major, version.minor);
   dovoze::Files files(pc);
-  files.InstallCriticalErrorTrap();
+  files.locator.InstallCriticalErrorTrap();
   ShortString path;
-  const uint8_t found = files.FindOnPath(ShortString(name), path);
+  const uint8_t found = files.locator.FindOnPath(ShortString(name), path);
 
   Check(pc.probes == expected);
   for (const std::string& probe : pc.probes) Check(probe.size() <= kShortString);
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(found == (present.empty() ? 0 : 1));
   Check(path.view() == (present.empty() ? ShortString(name).view() : std::string_view(present)));
   Check(pc.Prompts() == 0);
-  Check(files.Trap().CriticalErrorPending == 0);
-  Check(files.Io().TakeIoResult() == 0);
+  Check(files.trap.CriticalErrorPending == 0);
+  Check(files.io.TakeIoResult() == 0);
   return 0;
 }

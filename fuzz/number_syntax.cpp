@@ -10,8 +10,7 @@
 #include <string_view>
 
 #include "common/short_string.h"
-#include "editor/number_field.h"
-#include "editor/text_field.h"
+#include "editor/field_text.h"
 
 namespace {
 

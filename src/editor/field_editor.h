@@ -3,12 +3,15 @@
 // table, with the editor's program-wide options and hooks. One object per run.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "common/short_string.h"
 #include "editor/read_command.h"
 #include "screen/screen.h"
 
 namespace dovoze {
+
+inline constexpr std::string_view InvalidNumberMessage = "Invalid number. Press any key...";
 
 // Called for CmdHelp when installed: a kind byte, a 32-bit value and the help topic.
 using HelpRoutine = std::function<void(uint8_t, uint32_t, uint16_t)>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/field_editor.h"
+#include "editor/field_text.h"
 #include "editor/key_table.h"
 #include "editor/read_command.h"
 #include "editor/upper_case.h"
@@ -14,69 +15,22 @@ namespace {
 constexpr uint8_t kLongestField = 254;
 constexpr uint8_t kSpace = 0x20;
 
-// One open field: its text, cursor and view, and what it restores when it ends. Positions are
-// 1-based text positions, as the cursor counts them.
-class TextField {
- public:
-  TextField(FieldEditor& editor, Screen& screen, const ShortString& prompt, uint8_t row,
-            uint8_t column, uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-            uint8_t control_attr, uint8_t& escaped, ShortString& text)
-      : editor_(editor), screen_(screen), prompt_(prompt), row_(row), column_(column),
-        max_length_(std::min(max_length, kLongestField)), prompt_attr_(prompt_attr),
-        field_attr_(field_attr), control_attr_(control_attr), escaped_(escaped), text_(text) {}
+}  // namespace
 
-  void Run() {
-    Start();
-    while (!done_) Step();
-    Finish();
-  }
+TextField::TextField(FieldEditor& editor, Screen& screen, const ShortString& prompt, uint8_t row,
+                     uint8_t column, uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
+                     uint8_t control_attr, uint8_t& escaped, ShortString& text)
+    : editor_(editor), screen_(screen), prompt_(prompt), row_(row), column_(column),
+      max_length_(std::min(max_length, kLongestField)), prompt_attr_(prompt_attr),
+      field_attr_(field_attr), control_attr_(control_attr), escaped_(escaped), text_(text) {}
 
- private:
-  void Start();
-  void Step();
-  void Finish();
-  uint8_t ReadLiteral(uint16_t& key);
-  void CarryOut(uint8_t command, uint8_t ch);
-  void PutChar(uint8_t ch);
-  void WordLeft();
-  void WordRight();
-  void Backspace();
-  void DeleteWord();
-  void TakeGivenText();
-  int StartCursor() const { return editor_.CursorToEnd != 0 ? Length() + 1 : 1; }
-  void SetInsertMode(bool on);
-  void ShowModeCursor();
-  void ClampAndScroll();
-  void Draw();
-  void WriteCell(int column, uint8_t ch, uint8_t attr);
+int TextField::StartCursor() const { return editor_.CursorToEnd != 0 ? Length() + 1 : 1; }
 
-  int Length() const { return static_cast<int>(working_.size()); }
-  uint8_t At(int position) const { return working_[static_cast<std::size_t>(position - 1)]; }
-
-  FieldEditor& editor_;
-  Screen& screen_;
-  const ShortString prompt_;
-  const uint8_t row_;
-  const uint8_t column_;
-  const int max_length_;  // M
-  const uint8_t prompt_attr_, field_attr_, control_attr_;
-  uint8_t& escaped_;
-  ShortString& text_;
-
-  int field_width_ = 0;  // W
-  int shown_width_ = 0;  // V
-  int field_column_ = 0;
-  ShortString working_;
-  int cursor_ = 1;
-  int scroll_ = 0;
-  bool insert_ = false;
-  bool first_command_ = true;
-  bool done_ = false;
-  uint16_t saved_position_ = 0;
-  uint16_t saved_shape_ = 0;
-  uint8_t saved_trap_break_ = 0;
-  bool mouse_was_shown_ = false;
-};
+void TextField::Run() {
+  Start();
+  while (!done_) Step();
+  Finish();
+}
 
 void TextField::Start() {
   field_width_ = max_length_ + (editor_.ExtraColumn != 0 ? 1 : 0);
@@ -278,29 +232,6 @@ void TextField::WriteCell(int column, uint8_t ch, uint8_t attr) {
   ShortString cell;
   cell.Append(ch);
   screen_.WriteAt(cell, row_, static_cast<uint8_t>(column), attr);
-}
-
-}  // namespace
-
-ShortString TrimSpaces(const ShortString& text) {
-  std::string_view view = text.view();
-  std::size_t first = view.find_first_not_of(' ');
-  if (first == std::string_view::npos) return ShortString();
-  std::size_t last = view.find_last_not_of(' ');
-  return ShortString(view.substr(first, last - first + 1));
-}
-
-void FieldEditor::InitFieldEditor() {
-  KeyReader = [this] { return screen_.WaitForKey(); };
-  HelpHandler = nullptr;
-}
-
-void FieldEditor::EditText(const ShortString& prompt, uint8_t row, uint8_t column,
-                           uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-                           uint8_t control_attr, uint8_t& escaped, ShortString& text) {
-  TextField field(*this, screen_, prompt, row, column, max_length, prompt_attr, field_attr,
-                  control_attr, escaped, text);
-  field.Run();
 }
 
 }  // namespace dovoze

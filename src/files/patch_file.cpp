@@ -4,28 +4,33 @@
 #include <cstring>
 
 #include "files/dos_stamp.h"
-#include "files/files.h"
+#include "files/find_bytes.h"
 
 namespace dovoze {
 
 // When the last I/O result says success although DOS was told to ignore a critical error during
 // the call (before DOS 3.0), the recorded error instead, so that a write that never reached the
 // disk is not taken for success.
-uint16_t Files::TakeFileError() {
+uint16_t PatchFileAccess::TakeFileError() {
   const uint16_t plain = io_.TakeIoResult();
   const uint8_t critical = trap_.TakeCriticalError();
   FileError = plain != 0 ? plain : static_cast<uint16_t>(critical << 8);
   return FileError;
 }
 
-int32_t Files::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
+void PatchFileAccess::DiscardIoResult() {
+  io_.TakeIoResult();
+  trap_.TakeCriticalError();
+}
+
+int32_t PatchFileAccess::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
                            uint16_t length) {
   OpenPatchFile(name, file);
   if (FileError != 0) return 0;
   return SearchFromEnd(file, pattern, length);
 }
 
-void Files::OpenPatchFile(const ShortString& name, PatchFile& file) {
+void PatchFileAccess::OpenPatchFile(const ShortString& name, PatchFile& file) {
   io_.Assign(file.Handle, name);
   io_.Reset(file.Handle);  // FileMode: read/write unless someone changed it
   if (TakeFileError() != 0) return;
@@ -33,7 +38,7 @@ void Files::OpenPatchFile(const ShortString& name, PatchFile& file) {
   file.SavedStamp = stamp.ok() ? stamp.value : 0;
 }
 
-int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length) {
+int32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length) {
   FileError = 0;
   // The overlap must fit in the buffer beside at least one new byte.
   if (length >= kSearchBufferSize) return 0;
@@ -69,7 +74,7 @@ int32_t Files::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t l
   return position;
 }
 
-void Files::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count) {
+void PatchFileAccess::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count) {
   io_.Seek(file.Handle, position);
   if (TakeFileError() != 0) return;
   const uint16_t got = io_.BlockRead(file.Handle, buffer, count);
@@ -77,7 +82,7 @@ void Files::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint
   if (got < count) FileError = kShortRead;
 }
 
-void Files::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer,
+void PatchFileAccess::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer,
                          uint16_t count) {
   io_.Seek(file.Handle, position);
   if (TakeFileError() != 0) return;
@@ -86,7 +91,7 @@ void Files::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffe
   if (put < count) FileError = kShortWrite;
 }
 
-void Files::ClosePatchFile(PatchFile& file) {
+void PatchFileAccess::ClosePatchFile(PatchFile& file) {
   // Set while still open, after the last write: DOS keeps it instead of the closing time.
   switch (TimestampMode) {
     case kRestoreStamp:
@@ -108,6 +113,19 @@ void Files::ClosePatchFile(PatchFile& file) {
   DiscardIoResult();  // the stamp's own failure goes unreported: the result is the close's alone
   io_.Close(file.Handle);
   TakeFileError();
+}
+
+// The heap answers null when it has no room, so the one allocation that may fail never ends
+// the program.
+uint8_t PatchFileAccess::TryAllocate(void*& pointer, uint16_t size) {
+  pointer = pc_.Allocate(size);
+  return pointer != nullptr ? 1 : 0;
+}
+
+void PatchFileAccess::FreeAndClear(void*& pointer, uint16_t size) {
+  if (pointer == nullptr) return;
+  pc_.Release(pointer, size);
+  pointer = nullptr;
 }
 
 }  // namespace dovoze

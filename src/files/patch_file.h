@@ -1,8 +1,12 @@
 #pragma once
-// A file changed in place: opened for reading and writing with its stamp remembered.
+// Patch-file access: a file changed in place, opened for reading and writing with its stamp
+// remembered, searched from its end, read and written at a position and closed with a stamp.
 #include <cstdint>
 
+#include "common/short_string.h"
+#include "files/critical_error_trap.h"
 #include "files/dos_file.h"
+#include "platform/pc.h"
 
 namespace dovoze {
 
@@ -22,5 +26,35 @@ inline constexpr uint16_t kSearchBufferSize = 4096;
 // TimestampMode values understood by ClosePatchFile; any other sets no stamp.
 inline constexpr uint8_t kRestoreStamp = 0;
 inline constexpr uint8_t kTodayKeepTime = 1;
+
+class PatchFileAccess {
+ public:
+  PatchFileAccess(platform::Pc& pc, DosFileLayer& io, CriticalErrorTrap& trap) : pc_(pc), io_(io), trap_(trap) {}
+  PatchFileAccess(const PatchFileAccess&) = delete;
+  PatchFileAccess& operator=(const PatchFileAccess&) = delete;
+
+  uint16_t FileError = 0;  // 0, 100, 101, 203 or DOS's error number
+  uint8_t TimestampMode = kTodayKeepTime;
+
+  // Each sets FileError.
+  int32_t OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern, uint16_t length);
+  void OpenPatchFile(const ShortString& name, PatchFile& file);
+  int32_t SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length);
+  void ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count);
+  void WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer, uint16_t count);
+  void ClosePatchFile(PatchFile& file);
+
+  uint8_t TryAllocate(void*& pointer, uint16_t size);
+  void FreeAndClear(void*& pointer, uint16_t size);
+
+ private:
+  // FileError := the last I/O result, taken; returns it.
+  uint16_t TakeFileError();
+  void DiscardIoResult();
+
+  platform::Pc& pc_;
+  DosFileLayer& io_;
+  CriticalErrorTrap& trap_;
+};
 
 }  // namespace dovoze

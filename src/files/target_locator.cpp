@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "files/dos_version.h"
-#include "files/files.h"
+#include "files/find_bytes.h"
+#include "files/path_parts.h"
 
 namespace dovoze {
 
@@ -52,16 +53,16 @@ std::optional<std::size_t> FindPathString(Block block, std::size_t end) {
 
 }  // namespace
 
-uint16_t Files::DosVersion() { return DosVersionOf(pc_); }
+uint16_t TargetLocator::DosVersion() { return DosVersionOf(pc_); }
 
-uint16_t Files::TrapIoResult() {
+uint16_t TargetLocator::TrapIoResult() {
   const uint16_t result = io_.TakeIoResult();
   const uint8_t critical = trap_.TakeCriticalError();
   if (critical == 0) return result;
   return static_cast<uint16_t>(critical << 8 | (result & 0xFF));
 }
 
-uint8_t Files::FileExists(const ShortString& name) {
+uint8_t TargetLocator::FileExists(const ShortString& name) {
   if (name.empty()) return 0;
   DosFile file;
   io_.Assign(file, name);
@@ -76,7 +77,7 @@ uint8_t Files::FileExists(const ShortString& name) {
   return 1;
 }
 
-uint8_t Files::FindOnPath(const ShortString& name_in, ShortString& path) {
+uint8_t TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path) {
   const ShortString name = name_in;  // path may be the very string passed as the name
   path = name;
   const Block block = pc_.EnvironmentBlock();

@@ -1,10 +1,39 @@
 #pragma once
-// Limits of the walk through the DOS environment block.
+// The target locator: finds a file beside the program or along PATH, under the critical-error
+// trap, so that a drive that is not ready only makes a candidate absent.
 #include <cstdint>
+
+#include "common/short_string.h"
+#include "files/critical_error_trap.h"
+#include "files/dos_file.h"
+#include "platform/pc.h"
 
 namespace dovoze {
 
+// Limits of the walk through the DOS environment block.
 inline constexpr uint16_t kEnvironmentSearchLimit = 32767;  // bytes searched for the end
 inline constexpr uint16_t kOwnPathWindow = 100;             // bytes searched for its NUL
+
+class TargetLocator {
+ public:
+  TargetLocator(platform::Pc& pc, DosFileLayer& io, CriticalErrorTrap& trap) : pc_(pc), io_(io), trap_(trap) {}
+  TargetLocator(const TargetLocator&) = delete;
+  TargetLocator& operator=(const TargetLocator&) = delete;
+
+  void InstallCriticalErrorTrap() { trap_.InstallCriticalErrorTrap(); }
+  // Takes the last I/O result, with a recorded critical error merged into its high byte.
+  uint16_t TrapIoResult();
+  // Takes both and drops them, so that nothing is left over for the next call.
+  void DiscardIoResult() { TrapIoResult(); }
+  uint16_t DosVersion();  // major × 256 + minor
+  uint8_t FileExists(const ShortString& name);
+  // 1 with the full path in path; 0 with path = name.
+  uint8_t FindOnPath(const ShortString& name, ShortString& path);
+
+ private:
+  platform::Pc& pc_;
+  DosFileLayer& io_;
+  CriticalErrorTrap& trap_;
+};
 
 }  // namespace dovoze

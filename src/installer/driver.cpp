@@ -49,18 +49,18 @@ void Installer::MainSequence() {
   screen_.ClearScreen();
   DrawHeader();
 
-  if (!files_.FindOnPath(kTargetName, TargetPath)) FinishRun(kNotFound);
-  files_.TimestampMode = 1;
-  BlockPosition = files_.OpenAndFind(TargetPath, TargetFile, BlockMarker.data(), BlockMarkerLength);
-  if (files_.FileError != 0) FinishRun(kOpenError);
+  if (!files_.locator.FindOnPath(kTargetName, TargetPath)) FinishRun(kNotFound);
+  files_.patch.TimestampMode = 1;
+  BlockPosition = files_.patch.OpenAndFind(TargetPath, TargetFile, BlockMarker.data(), BlockMarkerLength);
+  if (files_.patch.FileError != 0) FinishRun(kOpenError);
   if (BlockPosition == 0) FinishRun(kNotRelease);
-  files_.ReadBlockAt(TargetFile, BlockPosition, BlockBuffer.Bytes(), BlockLength);
-  if (files_.FileError != 0) FinishRun(kReadError);
+  files_.patch.ReadBlockAt(TargetFile, BlockPosition, BlockBuffer.Bytes(), BlockLength);
+  if (files_.patch.FileError != 0) FinishRun(kReadError);
   RunDialogue();
-  files_.WriteBlockAt(TargetFile, BlockPosition, BlockBuffer.Bytes(), BlockLength);
-  if (files_.FileError != 0) FinishRun(kWriteError);
-  files_.ClosePatchFile(TargetFile);
-  if (files_.FileError != 0) FinishRun(kCloseError);
+  files_.patch.WriteBlockAt(TargetFile, BlockPosition, BlockBuffer.Bytes(), BlockLength);
+  if (files_.patch.FileError != 0) FinishRun(kWriteError);
+  files_.patch.ClosePatchFile(TargetFile);
+  if (files_.patch.FileError != 0) FinishRun(kCloseError);
   FinishRun("");
 }
 

@@ -43,7 +43,7 @@ uint8_t RunDovoze(platform::Pc& pc) {
     program.screen.Start();
     program.screen.StartMouse();
     program.editor.InitFieldEditor();
-    program.files.InstallCriticalErrorTrap();
+    program.files.locator.InstallCriticalErrorTrap();
     program.installer.MainSequence();
   } catch (const platform::ProgramEnded& ended) {
     return ended.exit_code;

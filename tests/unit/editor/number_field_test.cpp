@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editor/field_editor.h"
-#include "editor/number_field.h"
+#include "editor/field_text.h"
 #include "editor_bench.h"
 #include "keys.h"
 

@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/number_field.h"
-#include "editor/text_field.h"
+#include "editor/field_text.h"
 
 namespace dovoze {
 namespace {

@@ -42,20 +42,20 @@ TEST(TrapIoResult, MergesARecordedCriticalError) {
     pc.SetDrive('A', c.drive_a);
     pc.MakeFile("A:\\F.DAT", SimFile{std::vector<uint8_t>(10), {}, false, false});
     Files files(pc);
-    files.InstallCriticalErrorTrap();
+    files.locator.InstallCriticalErrorTrap();
     DosFile file;
-    files.Io().Assign(file, "A:\\F.DAT");
-    files.Io().FileMode = c.write ? platform::kAccessReadWrite : platform::kAccessRead;
-    files.Io().Reset(file);
+    files.io.Assign(file, "A:\\F.DAT");
+    files.io.FileMode = c.write ? platform::kAccessReadWrite : platform::kAccessRead;
+    files.io.Reset(file);
     if (c.write) {
-      ASSERT_EQ(files.Io().TakeIoResult(), 0) << c.what;  // opening raises nothing
+      ASSERT_EQ(files.io.TakeIoResult(), 0) << c.what;  // opening raises nothing
       const uint8_t byte = 1;
-      files.Io().BlockWrite(file, &byte, 1);
+      files.io.BlockWrite(file, &byte, 1);
     }
-    EXPECT_EQ(files.TrapIoResult(), c.expected) << c.what;
-    EXPECT_EQ(files.Trap().CriticalErrorPending, 0) << c.what;
-    EXPECT_EQ(files.Trap().CriticalErrorCode, 0) << c.what;
-    EXPECT_EQ(files.TrapIoResult(), 0) << c.what << ": taken once";
+    EXPECT_EQ(files.locator.TrapIoResult(), c.expected) << c.what;
+    EXPECT_EQ(files.trap.CriticalErrorPending, 0) << c.what;
+    EXPECT_EQ(files.trap.CriticalErrorCode, 0) << c.what;
+    EXPECT_EQ(files.locator.TrapIoResult(), 0) << c.what << ": taken once";
     EXPECT_EQ(pc.Prompts(), 0) << c.what;
   }
 }
@@ -63,21 +63,21 @@ TEST(TrapIoResult, MergesARecordedCriticalError) {
 TEST(TrapIoResult, WithoutCriticalErrorIsThePlainResult) {
   SimPc pc;
   Files files(pc);
-  files.InstallCriticalErrorTrap();
+  files.locator.InstallCriticalErrorTrap();
   DosFile file;
-  files.Io().Assign(file, "C:\\NONE.DAT");
-  files.Io().Reset(file);
-  EXPECT_EQ(files.TrapIoResult(), 2);
-  EXPECT_EQ(files.TrapIoResult(), 0);
+  files.io.Assign(file, "C:\\NONE.DAT");
+  files.io.Reset(file);
+  EXPECT_EQ(files.locator.TrapIoResult(), 2);
+  EXPECT_EQ(files.locator.TrapIoResult(), 0);
 }
 
 TEST(TrapIoResult, HighByteOfTheResultGivesWayToTheCode) {
   SimPc pc;
   Files files(pc);
   DosFile never_opened;
-  files.Io().Seek(never_opened, 0);  // the file layer's own error, 103
-  files.Trap().CriticalErrorHandler(12);
-  EXPECT_EQ(files.TrapIoResult(), 0x0C00 + 103);
+  files.io.Seek(never_opened, 0);  // the file layer's own error, 103
+  files.trap.CriticalErrorHandler(12);
+  EXPECT_EQ(files.locator.TrapIoResult(), 0x0C00 + 103);
 }
 
 TEST(CriticalErrorHandler, AnswersFailFromDos3AndIgnoreBefore) {
@@ -96,8 +96,8 @@ TEST(CriticalErrorHandler, AnswersFailFromDos3AndIgnoreBefore) {
     SimPc pc;
     pc.SetDosVersion(c.major, c.minor);
     Files files(pc);
-    files.InstallCriticalErrorTrap();
-    CriticalErrorTrap& trap = files.Trap();
+    files.locator.InstallCriticalErrorTrap();
+    CriticalErrorTrap& trap = files.trap;
     EXPECT_EQ(trap.DosCanFail, c.can_fail);
     EXPECT_EQ(pc.GetVector(platform::vectors::kCriticalError), &trap);
     EXPECT_EQ(trap.Interrupt(2), static_cast<uint8_t>(c.action));
@@ -109,12 +109,12 @@ TEST(CriticalErrorHandler, AnswersFailFromDos3AndIgnoreBefore) {
 TEST(CriticalErrorTrap, StartsAsLoaded) {
   SimPc pc;
   Files files(pc);
-  EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
-  EXPECT_EQ(files.Trap().CriticalErrorCode, 0);
-  EXPECT_EQ(files.Trap().DosCanFail, 1);
-  EXPECT_EQ(files.FileError, 0);
-  EXPECT_EQ(files.TimestampMode, 1);
-  EXPECT_EQ(files.Io().FileMode, platform::kAccessReadWrite);
+  EXPECT_EQ(files.trap.CriticalErrorPending, 0);
+  EXPECT_EQ(files.trap.CriticalErrorCode, 0);
+  EXPECT_EQ(files.trap.DosCanFail, 1);
+  EXPECT_EQ(files.patch.FileError, 0);
+  EXPECT_EQ(files.patch.TimestampMode, 1);
+  EXPECT_EQ(files.io.FileMode, platform::kAccessReadWrite);
 }
 
 // The restore runs after the steps registered later and before those registered earlier.
@@ -128,13 +128,13 @@ TEST(CriticalErrorTrap, RestoredAsATerminationStepInItsTurn) {
     order.push_back(step + (restored ? " restored" : " not restored"));
   };
   pc.AddTerminationStep([&] { note("earlier"); });
-  files.InstallCriticalErrorTrap();
-  EXPECT_EQ(files.Trap().PreviousCriticalVector, dos_handler);
-  files.Trap().CriticalErrorHandler(2);
+  files.locator.InstallCriticalErrorTrap();
+  EXPECT_EQ(files.trap.PreviousCriticalVector, dos_handler);
+  files.trap.CriticalErrorHandler(2);
   pc.AddTerminationStep([&] { note("later"); });
   EXPECT_THROW(pc.Halt(0), platform::ProgramEnded);
   EXPECT_EQ(order, (std::vector<std::string>{"later not restored", "earlier restored"}));
-  EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
+  EXPECT_EQ(files.trap.CriticalErrorPending, 0);
   EXPECT_TRUE(pc.VectorsRestored());
 }
 

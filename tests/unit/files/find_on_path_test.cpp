@@ -171,16 +171,16 @@ TEST(FindOnPath, ProbesInOrderAndAnswersTheFirstThatOpens) {
     Prepare(pc, c);
     pc.SetCurrentDirectory('C', "C:\\");
     Files files(pc);
-    files.InstallCriticalErrorTrap();
+    files.locator.InstallCriticalErrorTrap();
     ShortString path = "left over";
-    const uint8_t found = files.FindOnPath("VOV.EXE", path);
+    const uint8_t found = files.locator.FindOnPath("VOV.EXE", path);
     EXPECT_EQ(pc.Probes(), c.probes) << c.what;
     EXPECT_EQ(found, c.answer.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(path.str(), c.answer.empty() ? "VOV.EXE" : c.answer) << c.what;
     EXPECT_EQ(pc.Prompts(), 0) << c.what;
     EXPECT_EQ(pc.Opens().size(), pc.Probes().size()) << c.what << ": only probes";
-    EXPECT_EQ(files.Io().FileMode, platform::kAccessReadWrite) << c.what;
-    EXPECT_EQ(files.Trap().CriticalErrorPending, 0) << c.what;
+    EXPECT_EQ(files.io.FileMode, platform::kAccessReadWrite) << c.what;
+    EXPECT_EQ(files.trap.CriticalErrorPending, 0) << c.what;
   }
 }
 
@@ -190,9 +190,9 @@ TEST(FindOnPath, TheCurrentDirectoryIsNotSearched) {
   pc.MakeFile("C:\\WORK\\VOV.EXE", Plain());
   pc.AddEnvironment("PATH=C:\\UTIL");
   Files files(pc);
-  files.InstallCriticalErrorTrap();
+  files.locator.InstallCriticalErrorTrap();
   ShortString path;
-  EXPECT_EQ(files.FindOnPath("VOV.EXE", path), 0);
+  EXPECT_EQ(files.locator.FindOnPath("VOV.EXE", path), 0);
   EXPECT_EQ(pc.Probes(), (std::vector<std::string>{"C:\\VOV.EXE", "C:\\UTIL\\VOV.EXE"}));
 }
 
@@ -202,7 +202,7 @@ TEST(FindOnPath, NameAndAnswerMayBeOneString) {
   pc.MakeFile("C:\\UTIL\\VOV.EXE", Plain());
   Files files(pc);
   ShortString path = "VOV.EXE";
-  EXPECT_EQ(files.FindOnPath(path, path), 1);
+  EXPECT_EQ(files.locator.FindOnPath(path, path), 1);
   EXPECT_EQ(path.str(), "C:\\UTIL\\VOV.EXE");
 }
 
@@ -210,13 +210,13 @@ TEST(FileExists, OpensForReadingOnlyAndCloses) {
   SimPc pc;
   pc.MakeFile("C:\\A.DAT", Plain());
   Files files(pc);
-  EXPECT_EQ(files.FileExists(""), 0);
+  EXPECT_EQ(files.locator.FileExists(""), 0);
   EXPECT_TRUE(pc.Opens().empty()) << "an empty name makes no DOS call";
-  EXPECT_EQ(files.FileExists("C:\\A.DAT"), 1);
-  EXPECT_EQ(files.FileExists("C:\\B.DAT"), 0);
+  EXPECT_EQ(files.locator.FileExists("C:\\A.DAT"), 1);
+  EXPECT_EQ(files.locator.FileExists("C:\\B.DAT"), 0);
   ASSERT_EQ(pc.Opens().size(), 2u);
   for (const sim::OpenRecord& open : pc.Opens()) EXPECT_EQ(open.access, platform::kAccessRead);
-  EXPECT_EQ(files.TrapIoResult(), 0) << "nothing left behind";
+  EXPECT_EQ(files.locator.TrapIoResult(), 0) << "nothing left behind";
 }
 
 TEST(FileExists, AFailedCloseStillCountsAsPresent) {
@@ -224,8 +224,8 @@ TEST(FileExists, AFailedCloseStillCountsAsPresent) {
   pc.MakeFile("C:\\A.DAT", Plain());
   pc.FaultClose("C:\\A.DAT");
   Files files(pc);
-  EXPECT_EQ(files.FileExists("C:\\A.DAT"), 1);
-  EXPECT_EQ(files.TrapIoResult(), 0);
+  EXPECT_EQ(files.locator.FileExists("C:\\A.DAT"), 1);
+  EXPECT_EQ(files.locator.TrapIoResult(), 0);
 }
 
 TEST(FileExists, AnEarlierErrorDoesNotSpoilTheProbe) {
@@ -233,9 +233,9 @@ TEST(FileExists, AnEarlierErrorDoesNotSpoilTheProbe) {
   pc.MakeFile("C:\\A.DAT", Plain());
   Files files(pc);
   DosFile none;
-  files.Io().Seek(none, 0);             // leaves an error behind
-  files.Trap().CriticalErrorHandler(2);  // and a recorded critical error
-  EXPECT_EQ(files.FileExists("C:\\A.DAT"), 1);
+  files.io.Seek(none, 0);             // leaves an error behind
+  files.trap.CriticalErrorHandler(2);  // and a recorded critical error
+  EXPECT_EQ(files.locator.FileExists("C:\\A.DAT"), 1);
 }
 
 }  // namespace

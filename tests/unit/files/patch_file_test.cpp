@@ -30,7 +30,7 @@ class PatchFileTest : public ::testing::Test {
     before = *pc.File("C:\\VOV.EXE");
   }
   int32_t OpenAndFind() {
-    return files.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength);
+    return files.patch.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength);
   }
   const SimFile& Now() { return *pc.File("C:\\VOV.EXE"); }
 
@@ -43,7 +43,7 @@ class PatchFileTest : public ::testing::Test {
 TEST_F(PatchFileTest, OpensReadWriteAndSavesTheStamp) {
   Make(5000, 3000);
   EXPECT_EQ(OpenAndFind(), 3000);
-  EXPECT_EQ(files.FileError, 0);
+  EXPECT_EQ(files.patch.FileError, 0);
   ASSERT_EQ(pc.Opens().size(), 1u);
   EXPECT_EQ(pc.Opens()[0].access, platform::kAccessReadWrite);
   EXPECT_EQ(file.SavedStamp, kOldStamp.Packed());
@@ -71,9 +71,9 @@ TEST_F(PatchFileTest, OpenFailuresReportDosErrorsAndSearchNothing) {
     Files files(pc);
     PatchFile file;
     file.SavedStamp = 0x12345678;
-    EXPECT_EQ(files.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 0)
+    EXPECT_EQ(files.patch.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 0)
         << c.what;
-    EXPECT_EQ(files.FileError, c.error) << c.what;
+    EXPECT_EQ(files.patch.FileError, c.error) << c.what;
     EXPECT_EQ(file.SavedStamp, 0x12345678u) << c.what << ": no stamp read";
   }
 }
@@ -82,10 +82,10 @@ TEST_F(PatchFileTest, NoHeapFor203AndTheFileStaysOpen) {
   Make(5000, 3000);
   pc.FaultHeap();
   EXPECT_EQ(OpenAndFind(), 0);
-  EXPECT_EQ(files.FileError, kNoHeap);
+  EXPECT_EQ(files.patch.FileError, kNoHeap);
   uint8_t block[BlockLength] = {};
-  files.ReadBlockAt(file, 3000, block, BlockLength);
-  EXPECT_EQ(files.FileError, 0);
+  files.patch.ReadBlockAt(file, 3000, block, BlockLength);
+  EXPECT_EQ(files.patch.FileError, 0);
   EXPECT_EQ(block[1], 'V');
 }
 
@@ -103,8 +103,8 @@ TEST_F(PatchFileTest, AReadFaultDuringTheSearchReleasesTheBuffer) {
     pc.FaultRead("C:\\VOV.EXE", c.good_reads);
     Files files(pc);
     PatchFile file;
-    EXPECT_EQ(files.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 0);
-    EXPECT_EQ(files.FileError, 30) << c.good_reads;
+    EXPECT_EQ(files.patch.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 0);
+    EXPECT_EQ(files.patch.FileError, 30) << c.good_reads;
     EXPECT_EQ(pc.OutstandingBlocks(), 0u);
   }
 }
@@ -113,43 +113,43 @@ TEST_F(PatchFileTest, ReadBlockAtReportsAShortRead) {
   Make(1000);
   OpenAndFind();
   std::vector<uint8_t> block(17, 0xEE);
-  files.ReadBlockAt(file, 990, block.data(), 17);
-  EXPECT_EQ(files.FileError, kShortRead);
+  files.patch.ReadBlockAt(file, 990, block.data(), 17);
+  EXPECT_EQ(files.patch.FileError, kShortRead);
   EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 10),
             std::vector<uint8_t>(before.bytes.begin() + 990, before.bytes.end()))
       << "the bytes that arrived are there";
   EXPECT_EQ(block[10], 0xEE);
-  files.ReadBlockAt(file, 983, block.data(), 17);
-  EXPECT_EQ(files.FileError, 0) << "exactly to the end";
+  files.patch.ReadBlockAt(file, 983, block.data(), 17);
+  EXPECT_EQ(files.patch.FileError, 0) << "exactly to the end";
 }
 
 TEST_F(PatchFileTest, AFailedMoveEndsTheCallBeforeAnyDataMoves) {
   Make(1000);
   OpenAndFind();
   std::vector<uint8_t> block(17, 0xEE);
-  files.ReadBlockAt(file, -5, block.data(), 17);
-  EXPECT_EQ(files.FileError, 25);
+  files.patch.ReadBlockAt(file, -5, block.data(), 17);
+  EXPECT_EQ(files.patch.FileError, 25);
   EXPECT_EQ(block, std::vector<uint8_t>(17, 0xEE));
-  files.WriteBlockAt(file, -5, block.data(), 17);
-  EXPECT_EQ(files.FileError, 25);
+  files.patch.WriteBlockAt(file, -5, block.data(), 17);
+  EXPECT_EQ(files.patch.FileError, 25);
   EXPECT_EQ(Now(), before);
-  files.ReadBlockAt(file, 0, block.data(), 17);
-  EXPECT_EQ(files.FileError, 0) << "the error was taken, the file works on";
+  files.patch.ReadBlockAt(file, 0, block.data(), 17);
+  EXPECT_EQ(files.patch.FileError, 0) << "the error was taken, the file works on";
 }
 
 TEST_F(PatchFileTest, WriteBlockAtWritesInPlaceOrReportsAShortWrite) {
   Make(5000, 3000);
   OpenAndFind();
   const std::vector<uint8_t> block = {8, 'V', 'U', 'Z', '8', '0', '1', 'I', 'Z', 0, 1, 0, 1, 0, 1, 7, 0};
-  files.WriteBlockAt(file, 3000, block.data(), BlockLength);
-  EXPECT_EQ(files.FileError, 0);
+  files.patch.WriteBlockAt(file, 3000, block.data(), BlockLength);
+  EXPECT_EQ(files.patch.FileError, 0);
   std::vector<uint8_t> expected = before.bytes;
   std::copy(block.begin(), block.end(), expected.begin() + 3000);
   EXPECT_EQ(Now().bytes, expected);
 
   pc.FaultWrite("C:\\VOV.EXE");
-  files.WriteBlockAt(file, 3000, block.data(), BlockLength);
-  EXPECT_EQ(files.FileError, kShortWrite);
+  files.patch.WriteBlockAt(file, 3000, block.data(), BlockLength);
+  EXPECT_EQ(files.patch.FileError, kShortWrite);
 }
 
 // The time half bit for bit, also a seconds field that no clock gives (31, "62 seconds").
@@ -160,11 +160,11 @@ TEST_F(PatchFileTest, CloseInTodayModeKeepsTheTimeOfDay) {
     pc.MakeFile("C:\\VOV.EXE", SimFile{std::vector<uint8_t>(100), old, false, false});
     Files files(pc);
     PatchFile file;
-    files.OpenPatchFile("C:\\VOV.EXE", file);
+    files.patch.OpenPatchFile("C:\\VOV.EXE", file);
     const uint8_t byte = 1;
-    files.WriteBlockAt(file, 10, &byte, 1);
-    files.ClosePatchFile(file);
-    EXPECT_EQ(files.FileError, 0);
+    files.patch.WriteBlockAt(file, 10, &byte, 1);
+    files.patch.ClosePatchFile(file);
+    EXPECT_EQ(files.patch.FileError, 0);
     const uint32_t stamp = pc.File("C:\\VOV.EXE")->stamp.Packed();
     EXPECT_EQ(stamp & 0xFFFF, old.Packed() & 0xFFFF);
     EXPECT_EQ(stamp >> 16, (FileStamp{2026, 12, 21, 0, 0, 0}.Packed() >> 16));
@@ -191,27 +191,27 @@ TEST_F(PatchFileTest, CloseByTimestampMode) {
     pc.SetToday(kToday);
     pc.MakeFile("C:\\VOV.EXE", SimFile{std::vector<uint8_t>(100), kOldStamp, false, false});
     Files files(pc);
-    files.TimestampMode = c.mode;
+    files.patch.TimestampMode = c.mode;
     PatchFile file;
-    files.OpenPatchFile("C:\\VOV.EXE", file);
+    files.patch.OpenPatchFile("C:\\VOV.EXE", file);
     if (c.write) {
       const uint8_t byte = 1;
-      files.WriteBlockAt(file, 10, &byte, 1);
+      files.patch.WriteBlockAt(file, 10, &byte, 1);
     }
-    files.ClosePatchFile(file);
-    EXPECT_EQ(files.FileError, 0);
+    files.patch.ClosePatchFile(file);
+    EXPECT_EQ(files.patch.FileError, 0);
     EXPECT_EQ(pc.File("C:\\VOV.EXE")->stamp, c.expected) << int{c.mode};
   }
 }
 
 TEST_F(PatchFileTest, CloseWithNoStampModeLetsDosStampAWrittenFile) {
   Make(100);
-  files.TimestampMode = 2;
+  files.patch.TimestampMode = 2;
   OpenAndFind();
   const uint8_t byte = 1;
-  files.WriteBlockAt(file, 10, &byte, 1);
-  files.ClosePatchFile(file);
-  EXPECT_EQ(files.FileError, 0);
+  files.patch.WriteBlockAt(file, 10, &byte, 1);
+  files.patch.ClosePatchFile(file);
+  EXPECT_EQ(files.patch.FileError, 0);
   EXPECT_NE(Now().stamp, kOldStamp);
   EXPECT_EQ(Now().stamp.year, 2026);
 }
@@ -220,8 +220,8 @@ TEST_F(PatchFileTest, ACloseFailureIsReported) {
   Make(100);
   pc.FaultClose("C:\\VOV.EXE");
   OpenAndFind();
-  files.ClosePatchFile(file);
-  EXPECT_EQ(files.FileError, 6);
+  files.patch.ClosePatchFile(file);
+  EXPECT_EQ(files.patch.FileError, 6);
 }
 
 // Before DOS 3.0 the trap can only tell DOS to ignore the error, and DOS then reports the write
@@ -239,14 +239,14 @@ TEST_F(PatchFileTest, AWriteThatRaisedACriticalErrorFails) {
     std::copy(BlockMarker.begin(), BlockMarker.end(), f.bytes.begin() + 3000);
     pc.MakeFile("A:\\VOV.EXE", f);
     Files files(pc);
-    files.InstallCriticalErrorTrap();
+    files.locator.InstallCriticalErrorTrap();
     PatchFile file;
-    ASSERT_EQ(files.OpenAndFind("A:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 3000);
-    ASSERT_EQ(files.FileError, 0) << "reading raises nothing";
+    ASSERT_EQ(files.patch.OpenAndFind("A:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength), 3000);
+    ASSERT_EQ(files.patch.FileError, 0) << "reading raises nothing";
     const std::vector<uint8_t> block(BlockLength, 1);
-    files.WriteBlockAt(file, 3000, block.data(), BlockLength);
-    EXPECT_EQ(files.FileError, c.error) << int{c.major};
-    EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
+    files.patch.WriteBlockAt(file, 3000, block.data(), BlockLength);
+    EXPECT_EQ(files.patch.FileError, c.error) << int{c.major};
+    EXPECT_EQ(files.trap.CriticalErrorPending, 0);
     EXPECT_EQ(*pc.File("A:\\VOV.EXE"), f);
     EXPECT_EQ(pc.Prompts(), 0);
   }
@@ -260,27 +260,27 @@ TEST_F(PatchFileTest, AStampRefusedByTheDriveIsNotReported) {
     pc.SetDrive('A', sim::DriveState::WriteProtected);
     pc.MakeFile("A:\\VOV.EXE", SimFile{std::vector<uint8_t>(100), kOldStamp, false, false});
     Files files(pc);
-    files.InstallCriticalErrorTrap();
+    files.locator.InstallCriticalErrorTrap();
     PatchFile file;
-    files.OpenPatchFile("A:\\VOV.EXE", file);
-    files.ClosePatchFile(file);
-    EXPECT_EQ(files.FileError, 0) << int{major};
-    EXPECT_EQ(files.Trap().CriticalErrorPending, 0);
+    files.patch.OpenPatchFile("A:\\VOV.EXE", file);
+    files.patch.ClosePatchFile(file);
+    EXPECT_EQ(files.patch.FileError, 0) << int{major};
+    EXPECT_EQ(files.trap.CriticalErrorPending, 0);
     EXPECT_EQ(pc.File("A:\\VOV.EXE")->stamp, kOldStamp);
   }
 }
 
 TEST_F(PatchFileTest, TryAllocateAndFreeAndClear) {
   void* block = nullptr;
-  EXPECT_EQ(files.TryAllocate(block, 4096), 1);
+  EXPECT_EQ(files.patch.TryAllocate(block, 4096), 1);
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(pc.OutstandingBlocks(), 1u);
-  files.FreeAndClear(block, 4096);
+  files.patch.FreeAndClear(block, 4096);
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(pc.OutstandingBlocks(), 0u);
-  files.FreeAndClear(block, 4096);  // nothing on null
+  files.patch.FreeAndClear(block, 4096);  // nothing on null
   pc.FaultHeap();
-  EXPECT_EQ(files.TryAllocate(block, 4096), 0);
+  EXPECT_EQ(files.patch.TryAllocate(block, 4096), 0);
   EXPECT_EQ(block, nullptr);
 }
 

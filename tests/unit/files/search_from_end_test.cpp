@@ -49,9 +49,9 @@ struct Searched {
 Searched Search(SimPc& pc, const std::vector<uint8_t>& pattern) {
   Files files(pc);
   PatchFile file;
-  const int32_t position = files.OpenAndFind("C:\\VOV.EXE", file, pattern.data(),
+  const int32_t position = files.patch.OpenAndFind("C:\\VOV.EXE", file, pattern.data(),
                                              static_cast<uint16_t>(pattern.size()));
-  return {position, files.FileError};
+  return {position, files.patch.FileError};
 }
 
 Searched Search(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern) {

@@ -76,13 +76,13 @@ TEST(SearchFromEnd, EverySizeAcrossTheChunkBoundaries) {
       pc.reads = 0;
       Files files(pc);
       PatchFile file;
-      const int32_t position = files.OpenAndFind("C:\\VOV.EXE", file, kMarker.data(), BlockMarkerLength);
+      const int32_t position = files.patch.OpenAndFind("C:\\VOV.EXE", file, kMarker.data(), BlockMarkerLength);
       const reference::ChunkedResult expected = reference::SearchFromEnd(bytes, kMarker);
-      ASSERT_EQ(files.FileError, 0) << "size " << size;
+      ASSERT_EQ(files.patch.FileError, 0) << "size " << size;
       ASSERT_EQ(position, expected.position) << "size " << size << ", marker at " << ::testing::PrintToString(at);
       ASSERT_EQ(pc.reads, expected.chunks) << "size " << size << ", marker at " << ::testing::PrintToString(at);
       ASSERT_EQ(pc.OutstandingBlocks(), 0u);
-      files.ClosePatchFile(file);
+      files.patch.ClosePatchFile(file);
     }
   }
 }

@@ -1,15 +1,15 @@
 #pragma once
-// Number syntax and text helpers of the number field.
+// The text helpers of the fields: blanks trimmed, number syntax, padding.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "common/short_string.h"
 
 namespace dovoze {
 
-inline constexpr std::string_view InvalidNumberMessage = "Invalid number. Press any key...";
+// Without its leading and then its trailing spaces (20h only); spaces alone become empty.
+ShortString TrimSpaces(const ShortString& text);
 
 // The number a trimmed text stands for: an optional sign, then decimal digits with a magnitude
 // below 2^31, or "$" and hexadecimal digits filling at most 32 bits (read as signed). Nothing
