@@ -1,5 +1,6 @@
 // dovoze: the installer of VOV.EXE, run in the real terminal on the real file system.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,23 @@
 #include "installer/program.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host_pc.h"
+
+namespace {
+
+constexpr int kNoTerminal = 1;
+constexpr int kOutOfMemory = 3;
+
+int Run() {
+  std::string error;
+  auto pc = dovoze::host::HostPc::Open(error);
+  if (!pc) {
+    std::fprintf(stderr, "dovoze: %s\n", error.c_str());
+    return kNoTerminal;
+  }
+  return dovoze::RunDovoze(*pc);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -17,11 +35,11 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 && answer->exit_code == 0) return 1;
     return answer->exit_code;
   }
-  std::string error;
-  auto pc = dovoze::host::HostPc::Open(error);
-  if (!pc) {
-    std::fprintf(stderr, "dovoze: %s\n", error.c_str());
-    return 1;
+  try {
+    return Run();
+  } catch (const std::bad_alloc&) {
+    // The host has given the terminal back and closed the file on the way out.
+    std::fputs("dovoze: out of memory\n", stderr);
+    return kOutOfMemory;
   }
-  return dovoze::RunDovoze(*pc);
 }

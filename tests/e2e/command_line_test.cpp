@@ -111,7 +111,7 @@ TEST_F(Help, SaysWhereVovExeIsLookedForHowToLeaveAndTheExitCodes) {
   const std::size_t codes_at = result.out.find("Exit status:");
   ASSERT_NE(codes_at, std::string::npos) << result.out;
   const std::string codes = result.out.substr(codes_at);
-  for (const char* code : {"\n  0 ", "\n  255 ", "\n  1 ", "\n  2 ", "\n  129, 131, 143 "}) {
+  for (const char* code : {"\n  0 ", "\n  255 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  129, 131, 143 "}) {
     EXPECT_NE(codes.find(code), std::string::npos) << "exit code" << code << " missing from\n" << codes;
   }
   for (std::size_t begin = 0, end; begin < result.out.size(); begin = end + 1) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -45,7 +46,10 @@ std::vector<std::string> DovozeRun::Environment(const RunOptions& options) const
       "HOME=" + root_.string(),
   };
   for (const char* name : kPassedOn) {
-    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    const std::string prefix = std::string(name) + "=";
+    bool set_by_test = std::any_of(options.extra_environment.begin(), options.extra_environment.end(),
+                                   [&](const std::string& entry) { return entry.starts_with(prefix); });
+    if (const char* value = std::getenv(name); value && !set_by_test) environment.push_back(prefix + value);
   }
   environment.insert(environment.end(), options.extra_environment.begin(), options.extra_environment.end());
   return environment;
@@ -65,6 +69,7 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   launch.mount_namespace = options.mount_namespace;
   launch.file_size_limit = options.file_size_limit;
   launch.open_files_limit = options.open_files_limit;
+  launch.job = options.job;
   std::string error;
   fields_opened_ = 0;
   session_ = PtySession::Start(launch, error);

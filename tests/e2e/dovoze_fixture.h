@@ -20,7 +20,7 @@ struct RunOptions {
   int columns = 80;
   bool stdin_from_null = false;
   bool stdout_to_file = false;  // into StdoutFile()
-  std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones
+  std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones, or instead
   std::string lang = "C.UTF-8";
   std::string term = "xterm-256color";
   std::string mount_namespace;             // as Launch::mount_namespace
@@ -28,6 +28,7 @@ struct RunOptions {
   rlim_t open_files_limit = RLIM_INFINITY;  // as Launch::open_files_limit
   std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
   std::vector<std::string> command;        // a whole command to run instead of dovoze
+  Launch::Job job = Launch::Job::None;     // as Launch::job
 };
 
 class DovozeRun : public ::testing::Test {

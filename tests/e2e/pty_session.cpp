@@ -6,12 +6,16 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "e2e/terminal_modes.h"
 
@@ -42,14 +46,10 @@ void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLO
 
 [[noreturn]] void BecomeProgram(int slave, int stdin_fd, int stdout_fd, const Launch& launch, char** argv,
                                 char** envp) {
-  ::setsid();
-  ::ioctl(slave, TIOCSCTTY, 0);
   ::dup2(stdin_fd >= 0 ? stdin_fd : slave, 0);
   ::dup2(stdout_fd >= 0 ? stdout_fd : slave, 1);
   ::dup2(slave, 2);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) {
-    ::signal(sig, SIG_DFL);
-  }
+  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);  // what the test ignores, it does not
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -70,6 +70,42 @@ void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLO
   ::close_range(3, ~0U, 0);
   if (::chdir(launch.directory.c_str()) == 0) ::execve(argv[0], argv, envp);
   Fail("cannot start the program: ");
+}
+
+// A shell's part in job control: it leads the session, ignores what a shell ignores (the
+// hang-up among them), runs the program in a process group of its own and ends as it ended.
+[[noreturn]] void LeadJob(int slave, int report, int stdin_fd, int stdout_fd, const Launch& launch, char** argv,
+                          char** envp) {
+  pid_t job = ::fork();
+  if (job < 0) Fail("cannot start the job: ");
+  if (job == 0) {
+    ::setpgid(0, 0);
+    if (launch.job == Launch::Job::Foreground) {
+      sigset_t ttou;  // a process group not yet in the foreground takes the terminal
+      ::sigemptyset(&ttou);
+      ::sigaddset(&ttou, SIGTTOU);
+      ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
+      if (::tcsetpgrp(slave, ::getpid()) != 0) Fail("cannot put the job in the foreground: ");
+    }
+    BecomeProgram(slave, stdin_fd, stdout_fd, launch, argv, envp);
+  }
+  ::setpgid(job, job);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
+  (void)!::write(report, &job, sizeof job);
+  ::close(report);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0) {
+    if (errno != EINTR) Fail("cannot wait for the job: ");
+  }
+  if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+  const int sig = WTERMSIG(status);
+  ::signal(sig, SIG_DFL);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::kill(::getpid(), sig);
+  ::_exit(128 + sig);
 }
 
 struct FlagName {
@@ -158,17 +194,45 @@ std::unique_ptr<PtySession> PtySession::Start(const Launch& launch, std::string&
   std::vector<std::string> environment = launch.environment;
   std::vector<char*> argv_pointers = Pointers(argv);
   std::vector<char*> envp_pointers = Pointers(environment);
+  int report[2] = {-1, -1};  // the job's process id, from its session leader
+  if (launch.job != Launch::Job::None && ::pipe2(report, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    return nullptr;
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    rlimit no_core{0, 0};  // a crash the tests cause leaves no core file behind
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (launch.job != Launch::Job::None) {
+      ::close(report[0]);
+      ::close(master);  // the leader never executes: held here, the terminal could not hang up
+      LeadJob(slave, report[1], stdin_fd, stdout_fd, launch, argv_pointers.data(), envp_pointers.data());
+    }
     BecomeProgram(slave, stdin_fd, stdout_fd, launch, argv_pointers.data(), envp_pointers.data());
   }
   if (stdin_fd >= 0) ::close(stdin_fd);
   if (stdout_fd >= 0) ::close(stdout_fd);
+  if (report[1] >= 0) ::close(report[1]);
   if (pid < 0) {
     error = std::string("fork: ") + std::strerror(errno);
+    if (report[0] >= 0) ::close(report[0]);
     return nullptr;
   }
   session->pid_ = pid;
+  session->program_pid_ = pid;
+  if (report[0] >= 0) {
+    pid_t job = -1;
+    ssize_t got = -1;
+    do got = ::read(report[0], &job, sizeof job); while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got != sizeof job) {
+      error = "the job did not start";
+      return nullptr;  // the destructor ends the session leader
+    }
+    session->program_pid_ = job;
+  }
   return session;
 }
 
@@ -179,6 +243,7 @@ PtySession::PtySession(int master, int slave, int rows, int columns)
 
 PtySession::~PtySession() {
   if (pid_ > 0 && !status_) {
+    if (program_pid_ != pid_) ::kill(program_pid_, SIGKILL);  // its leader then ends too
     ::kill(pid_, SIGKILL);
     int wait_status = 0;
     ::waitpid(pid_, &wait_status, 0);
@@ -267,6 +332,20 @@ bool PtySession::WaitForExit(Milliseconds deadline) {
   return WaitFor([&] { return status_.has_value() && drained_; }, deadline);
 }
 
+bool PtySession::WaitForExitUnread(Milliseconds deadline) {
+  if (status_) return WaitForExit(deadline);
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (ended < 0) return false;
+  pollfd poll_fd{ended, POLLIN, 0};
+  int ready = -1;
+  do ready = ::poll(&poll_fd, 1, static_cast<int>(deadline.count())); while (ready < 0 && errno == EINTR);
+  ::close(ended);
+  int wait_status = 0;
+  if (ready <= 0 || ::waitpid(pid_, &wait_status, WNOHANG) != pid_) return false;
+  NoteExit(wait_status);
+  return true;
+}
+
 void PtySession::SendKeys(std::string_view bytes) {
   while (master_ >= 0 && !bytes.empty()) {
     ssize_t put = ::write(master_, bytes.data(), bytes.size());
@@ -279,7 +358,81 @@ void PtySession::SendKeys(std::string_view bytes) {
 }
 
 void PtySession::Signal(int signal) {
-  if (pid_ > 0 && !status_) ::kill(pid_, signal);
+  if (program_pid_ > 0 && !status_) ::kill(program_pid_, signal);
+}
+
+char PtySession::ProcessState() const {
+  std::ifstream in("/proc/" + std::to_string(program_pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // After the command name in parentheses, which may itself hold ") ".
+  const std::size_t end = stat.rfind(") ");
+  return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+bool PtySession::SignalPending(int signal) const {
+  std::ifstream in("/proc/" + std::to_string(program_pid_) + "/status");
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (std::string line; std::getline(in, line);) {
+    // The signals sent to the process and those sent to its one thread.
+    if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:")) {
+      if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+    }
+  }
+  return false;
+}
+
+termios PtySession::CurrentSettings() const {
+  termios settings{};
+  if (slave_ >= 0) ::tcgetattr(slave_, &settings);
+  return settings;
+}
+
+void PtySession::SetSettings(const termios& settings) {
+  if (slave_ >= 0) ::tcsetattr(slave_, TCSANOW, &settings);
+}
+
+void PtySession::WriteToTerminal(std::string_view bytes) {
+  while (slave_ >= 0 && !bytes.empty()) {
+    ssize_t put = ::write(slave_, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+std::size_t PtySession::FillOutput() {
+  // A description of its own: O_NONBLOCK on the one the program shares would reach it too.
+  int writer = master_ >= 0 ? ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (writer < 0) return 0;
+  const std::string chunk(4096, '.');
+  std::size_t filled = 0;
+  // The kernel moves what is written on to the reading side a moment later, which makes room
+  // again: full means no room for a while.
+  for (bool took = true; took;) {
+    took = false;
+    for (;;) {
+      ssize_t put = ::write(writer, chunk.data(), chunk.size());
+      if (put > 0) {
+        filled += static_cast<std::size_t>(put);
+        took = true;
+      } else if (!(put < 0 && errno == EINTR)) {
+        break;
+      }
+    }
+    pollfd room{writer, POLLOUT, 0};
+    if (::poll(&room, 1, 100) > 0) took = true;
+  }
+  ::close(writer);
+  return filled;
+}
+
+void PtySession::SetWindowSize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void PtySession::HangUp() {

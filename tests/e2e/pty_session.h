@@ -31,6 +31,10 @@ struct Launch {
   std::string mount_namespace;   // a /proc/<pid>/ns/mnt to run in; empty: the test's own
   rlim_t file_size_limit = RLIM_INFINITY;  // the program's RLIMIT_FSIZE
   rlim_t open_files_limit = RLIM_INFINITY;  // the program's RLIMIT_NOFILE
+  // As a job of a shell with job control: a session leader that ignores SIGHUP, as shells do,
+  // holds the terminal, and the program runs in a process group of its own, in the foreground
+  // or in the background. The session leader ends as the program ended.
+  enum class Job { None, Foreground, Background } job = Job::None;
 };
 
 struct ExitStatus {
@@ -59,9 +63,13 @@ class PtySession {
                    Milliseconds deadline = kDefaultDeadline);
   // Until the program has ended and its last byte is in; false at the deadline.
   bool WaitForExit(Milliseconds deadline = kDefaultDeadline);
+  // The same, reading nothing from the terminal until the program has ended, as a terminal
+  // that stopped reading.
+  bool WaitForExitUnread(Milliseconds deadline = kDefaultDeadline);
 
   // Bytes typed at the terminal, as a terminal sends them ("\r" for Enter, "\x03" for Ctrl-C).
   void SendKeys(std::string_view bytes);
+  // To the program itself (not to a session leader that holds it as a job).
   void Signal(int signal);
   // Closes the terminal's master side, as a closed terminal window does. Nothing more is read
   // from it, and the settings after the end can no longer be read.
@@ -72,7 +80,22 @@ class PtySession {
   ExitStatus Status() const { return status_.value_or(ExitStatus{}); }
   const std::string& Received() const { return received_; }
   std::size_t BytesReceived() const { return received_.size(); }
-  pid_t Pid() const { return pid_; }
+  pid_t Pid() const { return program_pid_; }
+  // The program's state letter in /proc ('S' waiting, 'T' stopped, ...); 0 once it is gone.
+  char ProcessState() const;
+  // Sent to the program and not yet taken by it.
+  bool SignalPending(int signal) const;
+
+  // What the terminal's other users do: the settings as they are now and as a shell sets them
+  // back when a job stops, and bytes written to the terminal (a shell's message).
+  termios CurrentSettings() const;
+  void SetSettings(const termios& settings);
+  void WriteToTerminal(std::string_view bytes);
+  // Fills the terminal's output with bytes of another writer until it takes no more, as a
+  // terminal that stopped reading leaves it: the program's next write waits. Returns the count.
+  std::size_t FillOutput();
+  // The size that the program reads from the terminal, and SIGWINCH; the emulator keeps its own.
+  void SetWindowSize(int rows, int columns);
 
   // The terminal's settings before the program started and after it ended.
   const termios& SettingsBefore() const { return settings_before_; }
@@ -93,7 +116,8 @@ class PtySession {
 
   int master_;
   int slave_;  // kept open so the settings can be read after the program is gone
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;          // the child waited for: the program, or its session leader
+  pid_t program_pid_ = -1;  // the program
   TerminalScreen screen_;
   std::string received_;
   std::optional<ExitStatus> status_;

@@ -38,7 +38,7 @@ for line in "${lines[@]}"; do
 done
 # Every exit code of the usage appears in the man page's exit status.
 status_part=$(sed -n '/^\.SH "\{0,1\}EXIT STATUS/,/^\.SH/p' <<<"$source")
-for code in 0 1 2 129 131 143 255; do
+for code in 0 1 2 3 129 131 143 255; do
   grep -qE "(^|[ \"])$code([ ,\"]|$)" <<<"$status_part" || fail "exit status $code missing from the man page"
 done
 if command -v man >/dev/null; then

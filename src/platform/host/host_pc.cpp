@@ -34,6 +34,9 @@ constexpr int kNeededRows = 24;
 constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
 using platform::kColorSegment;
 constexpr uint16_t kBreakKey = platform::kCtrlBreakCode;
+// The PC's keyboard buffer: a key typed while it is full is lost. Without a bound, every key of
+// a paste that a question refuses costs a beep of its own.
+constexpr std::size_t kKeyBufferSize = 15;
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -162,17 +165,47 @@ void HostPc::Enter() { DispatchSignals(); }
 bool HostPc::DispatchSignals() {
   EndIfFatalSignalWaits();
   int breaks = signals_->TakeBreaks();
-  for (int i = 0; i < breaks; ++i) {
-    keys_.push_front(kBreakKey);
+  if (breaks > 0) {
+    // Presses that come while one still waits unread are that one press.
+    if (std::find(keys_.begin(), keys_.end(), kBreakKey) == keys_.end()) {
+      if (keys_.size() == kKeyBufferSize) keys_.pop_back();
+      keys_.push_front(kBreakKey);
+    }
     vectors_[platform::vectors::kCtrlBreak]->Interrupt(0);
   }
+  bool stopped = signals_->TakeStopRequest();
+  if (stopped) Stop();
+  bool continued = signals_->TakeContinued();
+  if (stopped || continued) TakeTerminalBack();
   bool resized = signals_->TakeResize();
-  if (resized) {
-    Terminal::Size size;
-    if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
-    renderer_->Resize(size.rows, size.columns);
-  }
-  return breaks > 0 || resized;
+  if (resized) RepaintAll();
+  return breaks > 0 || stopped || continued || resized;
+}
+
+// As full-screen programs stop: the terminal as the shell expects it while the process is away.
+// The shell's lines then start on the bottom row.
+void HostPc::Stop() {
+  if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
+  Terminal::Size size;
+  if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
+  std::string away = "\x1B[" + std::to_string(size.rows) + "H";
+  away += restore_;
+  if (int e = terminal_->WriteAll(away); e != 0) NoteFailure("cannot write to the terminal", e);
+  if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
+  signals_->StopProcess();
+}
+
+// Back from a stop, the shell has had the terminal: its modes and whatever it showed. Taken
+// again in the background, the terminal stops the process until it is in the foreground.
+void HostPc::TakeTerminalBack() {
+  if (int e = terminal_->EnterRawMode(); e != 0) NoteFailure("cannot set the terminal's modes", e);
+  RepaintAll();
+}
+
+void HostPc::RepaintAll() {
+  Terminal::Size size;
+  if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
+  renderer_->Resize(size.rows, size.columns);
 }
 
 // A fatal signal that came while a file was written ends the program once no file is left
@@ -199,20 +232,25 @@ void HostPc::Render() {
   if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
 }
 
+// All that the terminal holds is read, so that keys past a full buffer are dropped now rather
+// than waiting in the terminal.
 void HostPc::ReadTerminal() {
-  if (keys_.empty()) {
-    uint8_t bytes[256];
-    std::size_t count = 0;
+  uint8_t bytes[1024];
+  std::size_t count = 0;
+  do {
     if (int e = terminal_->ReadAvailable(bytes, sizeof bytes, count); e != 0) {
       NoteFailure("cannot read from the terminal", e);
+      break;
     }
     for (std::size_t i = 0; i < count; ++i) decoder_->Add(bytes[i]);
     if (count > 0) last_input_ms_ = NowMs();
-    if (decoder_->Holding()) {
-      decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, KeyDecoder::kSettleMs)));
-    }
+  } while (count == sizeof bytes);
+  if (decoder_->Holding()) {
+    decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, KeyDecoder::kSettleMs)));
   }
-  while (std::optional<uint16_t> key = decoder_->Take()) keys_.push_back(*key);
+  while (std::optional<uint16_t> key = decoder_->Take()) {
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(*key);
+  }
 }
 
 void HostPc::WaitForInput() {
@@ -229,9 +267,11 @@ void HostPc::WaitForInput() {
     if (errno != EINTR) NoteFailure("cannot wait for the terminal", errno);
     return;
   }
-  // The terminal hung up: end as its SIGHUP would.
-  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
-    ::raise(SIGHUP);
+  // The terminal hung up: end as its SIGHUP does, also when nobody sends one (a session leader
+  // that ignores it, the signal blocked). A hung-up terminal reads as ready and empty forever.
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    signals_->EndOrHold(SIGHUP);
+    return;
   }
   ReadTerminal();
 }
@@ -244,9 +284,7 @@ void HostPc::RestoreTerminal() {
   if (restored_) return;
   restored_ = true;
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
-  if (int e = terminal_->WriteAll(restore_); e != 0) {
-    NoteFailure("cannot write to the terminal", e);
-  }
+  if (int e = terminal_->WriteAll(restore_); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
 }
 

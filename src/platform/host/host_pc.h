@@ -99,7 +99,10 @@ class HostPc final : public platform::Pc {
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
   // held back while a file was being written ends the program once it may.
   void Enter();
-  bool DispatchSignals();  // true when a break or a new terminal size was handled
+  bool DispatchSignals();  // true when a break, a stop, or a new terminal size was handled
+  void Stop();
+  void TakeTerminalBack();
+  void RepaintAll();  // the next frame paints the whole screen
   void EndIfFatalSignalWaits();
   // Sends what changed since the last frame.
   void Render();

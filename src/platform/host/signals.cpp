@@ -1,12 +1,14 @@
 #include "platform/host/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #ifdef __linux__
 #include <linux/kd.h>
@@ -15,9 +17,64 @@
 namespace dovoze::host {
 namespace {
 
+enum class Answer {
+  Break,           // the Ctrl-Break key
+  Resize,          // a new terminal size
+  StopRequest,     // stop when the host may
+  Continue,        // back from a stop
+  EndWithStatus,   // the terminal given back, then status 128 + the signal
+  EndAsTheSignal,  // the terminal given back, then the signal's own end
+  Crash,           // the same, at once: a crash cannot wait for a write to finish
+  Ignore,
+};
+
+struct Handled {
+  int signal;
+  Answer answer;
+};
+
 // SIGXFSZ is ignored: a write past the file-size limit then fails with EFBIG, which the host
 // reports as a full disk, instead of ending the program with the terminal left raw.
-constexpr std::array<int, 6> kSignals = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ};
+constexpr Handled kSignals[] = {
+    {SIGINT, Answer::Break},
+    {SIGWINCH, Answer::Resize},
+    {SIGTSTP, Answer::StopRequest},
+    {SIGCONT, Answer::Continue},
+    {SIGTERM, Answer::EndWithStatus},
+    {SIGHUP, Answer::EndWithStatus},
+    {SIGQUIT, Answer::EndWithStatus},
+    {SIGUSR1, Answer::EndAsTheSignal},
+    {SIGUSR2, Answer::EndAsTheSignal},
+    {SIGALRM, Answer::EndAsTheSignal},
+    {SIGPWR, Answer::EndAsTheSignal},
+    {SIGXCPU, Answer::EndAsTheSignal},
+    {SIGVTALRM, Answer::EndAsTheSignal},
+    {SIGPROF, Answer::EndAsTheSignal},
+    {SIGSEGV, Answer::Crash},
+    {SIGBUS, Answer::Crash},
+    {SIGFPE, Answer::Crash},
+    {SIGILL, Answer::Crash},
+    {SIGABRT, Answer::Crash},
+    {SIGTRAP, Answer::Crash},
+    {SIGSYS, Answer::Crash},
+    {SIGXFSZ, Answer::Ignore},
+};
+constexpr std::size_t kHandledCount = std::size(kSignals);
+
+std::size_t IndexOf(int signal_number) {
+  std::size_t i = 0;
+  while (i < kHandledCount && kSignals[i].signal != signal_number) ++i;
+  return i;
+}
+
+Answer AnswerTo(int signal_number) {
+  const std::size_t i = IndexOf(signal_number);
+  return i < kHandledCount ? kSignals[i].answer : Answer::EndWithStatus;
+}
+
+bool Ends(Answer answer) {
+  return answer == Answer::EndWithStatus || answer == Answer::EndAsTheSignal || answer == Answer::Crash;
+}
 
 // A signal handler reaches its watch only through a process-wide pointer; it is set for the
 // life of one watch and never holds more than that one.
@@ -26,7 +83,7 @@ std::atomic<SignalWatch*> active_watch{nullptr};
 }  // namespace
 
 struct SignalWatch::Previous {
-  std::array<struct sigaction, kSignals.size()> actions{};
+  std::array<struct sigaction, kHandledCount> actions{};
 };
 
 std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std::string& error) {
@@ -42,19 +99,30 @@ std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std:
     return nullptr;
   }
   watch->previous_ = std::make_unique<Previous>();
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+  for (std::size_t i = 0; i < kHandledCount; ++i) {
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
-    for (int s : kSignals) sigaddset(&action.sa_mask, s);
+    for (const Handled& h : kSignals) {
+      if (h.answer != Answer::Crash) sigaddset(&action.sa_mask, h.signal);
+    }
     action.sa_flags = SA_RESTART;
-    int s = kSignals[i];
-    action.sa_handler = s == SIGINT     ? OnBreak
-                        : s == SIGWINCH ? OnResize
-                        : s == SIGXFSZ  ? SIG_IGN
-                                        : OnFatal;
-    if (::sigaction(s, &action, &watch->previous_->actions[i]) != 0) {
+    switch (kSignals[i].answer) {
+      case Answer::Break: action.sa_handler = OnBreak; break;
+      case Answer::Resize: action.sa_handler = OnResize; break;
+      case Answer::StopRequest: action.sa_handler = OnStopRequest; break;
+      case Answer::Continue: action.sa_handler = OnContinue; break;
+      case Answer::Ignore: action.sa_handler = SIG_IGN; break;
+      default: action.sa_handler = OnEnd; break;
+    }
+    struct sigaction& previous = watch->previous_->actions[i];
+    bool installed = ::sigaction(kSignals[i].signal, &action, &previous) == 0;
+    // Whoever started the program asked for it to live through that signal.
+    if (installed && Ends(kSignals[i].answer) && previous.sa_handler == SIG_IGN) {
+      installed = ::sigaction(kSignals[i].signal, &previous, nullptr) == 0;
+    }
+    if (!installed) {
       error = std::string("cannot install a signal handler: ") + std::strerror(errno);
-      for (std::size_t k = 0; k < i; ++k) ::sigaction(kSignals[k], &watch->previous_->actions[k], nullptr);
+      for (std::size_t k = 0; k < i; ++k) ::sigaction(kSignals[k].signal, &watch->previous_->actions[k], nullptr);
       watch->previous_.reset();
       return nullptr;
     }
@@ -64,8 +132,8 @@ std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std:
 
 SignalWatch::~SignalWatch() {
   if (previous_) {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-      ::sigaction(kSignals[i], &previous_->actions[i], nullptr);
+    for (std::size_t i = 0; i < kHandledCount; ++i) {
+      ::sigaction(kSignals[i].signal, &previous_->actions[i], nullptr);
     }
   }
   SignalWatch* self = this;
@@ -92,20 +160,73 @@ void SignalWatch::Wake() const {
   errno = saved;
 }
 
+void SignalWatch::StopProcess() {
+  struct sigaction stop{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction own{};
+  if (::sigaction(SIGTSTP, &stop, &own) != 0) return;
+  ::raise(SIGTSTP);  // delivered before raise returns: the process stops here
+  ::sigaction(SIGTSTP, &own, nullptr);
+}
+
+void SignalWatch::EndOrHold(int signal_number) {
+  if (hold_fatal_.load()) {
+    held_fatal_.store(signal_number);
+    Wake();
+    return;
+  }
+  EndBySignal(signal_number);
+}
+
 void SignalWatch::EndBySignal(int signal_number) const {
+  GiveTerminalBack();
+  if (AnswerTo(signal_number) == Answer::EndWithStatus) ::_exit(128 + signal_number);
+  EndAsBefore(signal_number);
+}
+
+// Nothing here may wait: a terminal that stopped reading, a stalled link or a background
+// process group must not keep the process from ending.
+void SignalWatch::GiveTerminalBack() const {
+  const int fd = emergency_.tty_fd;
+  // In the background, the terminal's calls raise SIGTTOU, which would stop the process for
+  // good; blocked, they go through.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 #ifdef __linux__
-  if (emergency_.speaker) ::ioctl(emergency_.tty_fd, KIOCSOUND, 0);
+  if (emergency_.speaker) ::ioctl(fd, KIOCSOUND, 0);
 #endif
-  ::tcflush(emergency_.tty_fd, TCIFLUSH);  // what was typed is not the shell's
-  ::tcsetattr(emergency_.tty_fd, TCSANOW, &emergency_.modes);
+  // The modes and the typed keys belong to whoever has the terminal in the foreground.
+  if (::tcgetpgrp(fd) == ::getpgrp()) {
+    // What was typed is not the shell's, and output the terminal has not taken would hold the
+    // restore behind it.
+    ::tcflush(fd, TCIOFLUSH);
+    ::tcsetattr(fd, TCSANOW, &emergency_.modes);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::string_view rest = emergency_.restore;
   while (!rest.empty()) {
-    ssize_t n = ::write(emergency_.tty_fd, rest.data(), rest.size());
+    ssize_t n = ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  ::_exit(128 + signal_number);
+}
+
+// With the action found at start (the default one, or a sanitizer's report), the signal ends
+// the process as it would have without the watch.
+void SignalWatch::EndAsBefore(int signal_number) const {
+  const std::size_t i = IndexOf(signal_number);
+  if (previous_ && i < kHandledCount) ::sigaction(signal_number, &previous_->actions[i], nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  ::raise(signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + signal_number);  // an action found that returns
 }
 
 void SignalWatch::OnBreak(int) {
@@ -122,15 +243,25 @@ void SignalWatch::OnResize(int) {
   watch->Wake();
 }
 
-void SignalWatch::OnFatal(int signal_number) {
+void SignalWatch::OnStopRequest(int) {
+  SignalWatch* watch = active_watch.load();
+  if (!watch) return;
+  watch->stop_requested_.store(true);
+  watch->Wake();
+}
+
+void SignalWatch::OnContinue(int) {
+  SignalWatch* watch = active_watch.load();
+  if (!watch) return;
+  watch->continued_.store(true);
+  watch->Wake();
+}
+
+void SignalWatch::OnEnd(int signal_number) {
   SignalWatch* watch = active_watch.load();
   if (!watch) ::_exit(128 + signal_number);
-  if (watch->hold_fatal_.load()) {
-    watch->held_fatal_.store(signal_number);
-    watch->Wake();
-    return;
-  }
-  watch->EndBySignal(signal_number);
+  if (AnswerTo(signal_number) == Answer::Crash) watch->EndBySignal(signal_number);
+  watch->EndOrHold(signal_number);
 }
 
 }  // namespace dovoze::host

@@ -1,9 +1,11 @@
 #pragma once
-// The signals the host answers. SIGINT (Ctrl-C) is the Ctrl-Break key and SIGWINCH a new
-// terminal size: their handlers only count and write a byte to a pipe that the host's waits
-// watch. SIGTERM, SIGHUP and SIGQUIT end the program at once with status 128 + the signal
-// number, giving the terminal back its modes first, unless a file is being written: then the
-// end waits until the host says the file is closed. SIGXFSZ is ignored.
+// The signals the host answers. SIGINT (Ctrl-C) is the Ctrl-Break key, SIGWINCH a new terminal
+// size, SIGTSTP a request to stop and SIGCONT the return from a stop: their handlers only note
+// them and write a byte to a pipe that the host's waits watch. Every signal that would end the
+// process gives the terminal back first: SIGTERM, SIGHUP and SIGQUIT end it with status 128 +
+// the signal number, the others by the signal itself, as they would have without the watch. An
+// ending that comes while a file is being written waits until the host says the file is closed;
+// a crash cannot wait. A signal ignored at start stays ignored; SIGXFSZ is ignored.
 #include <signal.h>
 #include <termios.h>
 
@@ -16,7 +18,7 @@ namespace dovoze::host {
 
 class SignalWatch {
  public:
-  // What a fatal signal puts back on the terminal before the process ends.
+  // What an ending signal puts back on the terminal before the process ends.
   struct Emergency {
     int tty_fd = -1;
     termios modes{};
@@ -37,26 +39,40 @@ class SignalWatch {
   // Ctrl-C presses since the last call.
   int TakeBreaks() { return breaks_.exchange(0); }
   bool TakeResize() { return resized_.exchange(false); }
+  bool TakeStopRequest() { return stop_requested_.exchange(false); }
+  bool TakeContinued() { return continued_.exchange(false); }
 
-  // While set, a fatal signal is held instead of ending the process.
+  // Stops the process as SIGTSTP does by default; returns once it is continued (at once in a
+  // process group that no shell controls, which nobody could continue).
+  void StopProcess();
+
+  // While set, an ending signal is held instead of ending the process.
   void HoldFatal(bool hold) { hold_fatal_.store(hold); }
-  // The fatal signal held back, or 0.
+  // The ending signal held back, or 0.
   int HeldFatal() const { return held_fatal_.load(); }
-  // Ends the process the way a fatal signal does: the terminal's modes, the restore string,
-  // status 128 + signal. Safe in a signal handler.
+  // Ends the process as that signal does, or holds the end while a file is written.
+  void EndOrHold(int signal_number);
+  // Ends the process the way an ending signal does: the terminal's modes, the restore string,
+  // then the signal's own end. Never waits on the terminal. Safe in a signal handler.
   [[noreturn]] void EndBySignal(int signal_number) const;
 
  private:
   SignalWatch() = default;
   static void OnBreak(int);
   static void OnResize(int);
-  static void OnFatal(int signal_number);
+  static void OnStopRequest(int);
+  static void OnContinue(int);
+  static void OnEnd(int signal_number);
   void Wake() const;
+  void GiveTerminalBack() const;
+  [[noreturn]] void EndAsBefore(int signal_number) const;
 
   Emergency emergency_;
   int pipe_[2] = {-1, -1};
   std::atomic<int> breaks_{0};
   std::atomic<bool> resized_{false};
+  std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> continued_{false};
   std::atomic<bool> hold_fatal_{false};
   std::atomic<int> held_fatal_{0};
   struct Previous;
