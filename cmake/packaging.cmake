@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS dovoze RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(DOVOZE_STATIC AND NOT DOVOZE_SANITIZE)
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/dovoze.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME dovoze)
+endif()
 
 # Man pages and the changelog go compressed, without a time stamp, as Debian ships them.
 set(dovoze_doc ${CMAKE_BINARY_DIR}/doc)

@@ -58,9 +58,12 @@ else
     grep -qx "$path" <<<"$contents" || fail "the package lacks $path"
   done
   [ "$(dpkg-deb -f "$deb" Package)" = dovoze ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+  # Depends names the package of every library the program loads; a static build loads none.
   depends=$(dpkg-deb -f "$deb" Depends)
-  for library in libc6 libstdc++6; do
-    [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
+  for library in $(ldd "$prefix/bin/dovoze" 2>/dev/null | awk '$2 == "=>" && $3 ~ /^\// {print $3}'); do
+    owner=$({ dpkg -S "$library" || dpkg -S "$(realpath "$library")"; } 2>/dev/null | head -n 1 | cut -d: -f1)
+    [ -n "$owner" ] || fail "no package holds $library"
+    [[ "$depends" == *"$owner"* ]] || fail "Depends lacks $owner (for $library): $depends"
   done
   description=$(dpkg-deb -f "$deb" Description)
   [[ "$description" == *VOV.EXE* ]] || fail "the description does not say what it is for: $description"

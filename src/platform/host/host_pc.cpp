@@ -305,8 +305,11 @@ void HostPc::SetVector(uint8_t number, platform::Vector handler) {
   vectors_[number] = handler != nullptr ? handler : &no_op_handler_;
 }
 
+// An open may wait on a slow disk, and the search reads the whole file after it: what the
+// program has drawn is shown first, as a PC shows it the moment it is drawn.
 platform::DosResult HostPc::Open(std::string_view path, uint8_t access) {
   Enter();
+  Render();
   return dos_->Open(path, access);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The host: the PC as a real terminal and the POSIX file system. The text buffer is virtual and
 // is sent to the terminal by difference whenever the program waits (a key, the idle call, a
-// delay) and when it ends; keys are decoded from what the terminal sends; Ctrl-C is the
+// delay, the open of a file) and when it ends; keys are decoded from what the terminal sends; Ctrl-C is the
 // Ctrl-Break key; DOS calls go to HostDos.
 #include <array>
 #include <cstdint>

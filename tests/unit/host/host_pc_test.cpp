@@ -404,6 +404,28 @@ TEST(HostPc, WhatWasTypedAndNotReadNeverReachesTheShell) {
   }
 }
 
+// The program draws its header, then opens VOV.EXE and searches it without waiting for anything:
+// the header must be on the terminal while the open and the search go on, not after them.
+TEST(HostPc, WhatWasDrawnIsShownBeforeAFileIsOpened) {
+  Pty pty(25, 80);
+  int hold[2];
+  ASSERT_EQ(pipe(hold), 0);
+  Child child(pty, [&](int) {
+    return WithHost([&](HostPc& pc) {
+      const std::string text = "drawn before the open";
+      for (std::size_t i = 0; i < text.size(); ++i) pc.TextBuffer(0xB800)[80 + i] = {uint8_t(text[i]), 0x07};
+      pc.Open("/nonexistent/VOV.EXE", platform::kAccessReadWrite);
+      char byte = 0;
+      return read(hold[0], &byte, 1) == 1 ? 0 : 93;  // the rest of the search, for as long as it takes
+    });
+  });
+  EXPECT_TRUE(child.ReadUntil("drawn before the open")) << child.output();
+  ASSERT_EQ(write(hold[1], "x", 1), 1);
+  EXPECT_EQ(child.Wait(), 0);
+  close(hold[0]);
+  close(hold[1]);
+}
+
 TEST(HostPc, AFatalSignalWaitsUntilTheFileBeingWrittenIsClosed) {
   std::string pattern = (std::filesystem::temp_directory_path() / "dovoze_host_XXXXXX").string();
   char* path = pattern.data();
