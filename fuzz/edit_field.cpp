@@ -276,21 +276,23 @@ void Bench::CheckOutside(bool escaped_number) const {
 }
 
 void Bench::Run() {
+  const dovoze::FieldLayout field{.prompt = prompt_, .row = row_, .column = column_, .max_length = max_length_,
+                                  .prompt_attr = prompt_attr_, .field_attr = field_attr_,
+                                  .control_attr = control_attr_};
   switch (kind_) {
     case Kind::Text:
       text_ = initial_text_;
-      editor_.EditText(prompt_, row_, column_, max_length_, prompt_attr_, field_attr_, control_attr_, escaped_, text_);
+      editor_.EditText(field, escaped_, text_);
       break;
     case Kind::Number: {
       uint16_t value = static_cast<uint16_t>(initial_value_);
-      editor_.EditNumber(prompt_, row_, column_, max_length_, prompt_attr_, field_attr_,
-                         static_cast<uint16_t>(low_), static_cast<uint16_t>(high_), escaped_, value);
+      editor_.EditNumber(field, static_cast<uint16_t>(low_), static_cast<uint16_t>(high_), escaped_, value);
       value_ = value;
       break;
     }
     case Kind::LongNumber:
       value_ = initial_value_;
-      editor_.EditLongNumber(prompt_, row_, column_, max_length_, prompt_attr_, field_attr_, low_, high_, escaped_, value_);
+      editor_.EditLongNumber(field, low_, high_, escaped_, value_);
       break;
   }
   CheckEnd();

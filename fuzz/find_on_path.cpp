@@ -192,12 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   dovoze::Files files(pc);
   files.locator.InstallCriticalErrorTrap();
   ShortString path;
-  const uint8_t found = files.locator.FindOnPath(ShortString(name), path);
+  const bool found = files.locator.FindOnPath(ShortString(name), path);
 
   Check(pc.probes == expected);
   for (const std::string& probe : pc.probes) Check(probe.size() <= kShortString);
   for (uint8_t access : pc.accesses) Check(access == dovoze::platform::kAccessRead);
-  Check(found == (present.empty() ? 0 : 1));
+  Check(found == !present.empty());
   Check(path.view() == (present.empty() ? ShortString(name).view() : std::string_view(present)));
   Check(pc.Prompts() == 0);
   Check(files.trap.CriticalErrorPending == 0);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds DOVOZE and runs every test (unit tests, scenarios, end-to-end), first in a plain build,
-# then under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets. Installs
-# what a fresh machine lacks. The last line is the whole run's count, "N passed, N failed".
+# Builds DOVOZE and runs every test (unit tests, scenarios, end-to-end): dovoze.exe and its tests
+# under Wine, a plain build, the same under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the fuzz targets. Installs what a fresh machine lacks. The last line is "N passed, N failed".
 #   bash scripts/test.sh            the full run
 #   bash scripts/test.sh --quick    the plain build and its tests only
 set -euo pipefail
@@ -38,8 +38,17 @@ run_suite() {
   report_ctest "$name" ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
+# The Windows build first: the plain build's end-to-end tests run its dovoze.exe under Wine.
+windows_build=()
+if ! $quick; then
+  echo "== Windows build (MinGW-w64), its tests under Wine"
+  ensure_packages g++-mingw-w64-x86-64-posix wine wine64
+  run_suite "windows" build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+  windows_build=(-DDOVOZE_WINDOWS_BUILD="$PWD/build/win")
+fi
+
 echo "== plain build (the benchmarks are built too, not run, so that they keep building)"
-run_suite "plain build" build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVOZE_BENCH=ON
+run_suite "plain build" build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOVOZE_BENCH=ON "${windows_build[@]}"
 if $quick; then
   exit_with_summary
 fi

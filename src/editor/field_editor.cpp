@@ -10,18 +10,16 @@ void FieldEditor::InitFieldEditor() {
   HelpHandler = nullptr;
 }
 
-void FieldEditor::EditText(const ShortString& prompt, uint8_t row, uint8_t column,
-                           uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-                           uint8_t control_attr, uint8_t& escaped, ShortString& text) {
-  TextField field(*this, screen_, prompt, row, column, max_length, prompt_attr, field_attr,
-                  control_attr, escaped, text);
-  field.Run();
+void FieldEditor::EditText(const FieldLayout& field, uint8_t& escaped, ShortString& text) {
+  TextField(*this, screen_, field, escaped, text).Run();
 }
 
-void FieldEditor::EditLongNumber(const ShortString& prompt, uint8_t row, uint8_t column,
-                                 uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-                                 int32_t low, int32_t high, uint8_t& escaped, int32_t& value) {
-  const ShortString prompt_copy = prompt;
+void FieldEditor::EditLongNumber(const FieldLayout& layout, int32_t low, int32_t high,
+                                 uint8_t& escaped, int32_t& value) {
+  FieldLayout field = layout;
+  field.control_attr = field.field_attr;
+  const ShortString& prompt = field.prompt;
+  const uint8_t row = field.row, column = field.column, max_length = field.max_length;
   ShortString number = DecimalText(value);
   const bool mouse_was_shown = screen_.MousePointerShown != 0;
   const uint8_t saved_trim_blanks = TrimBlanks;
@@ -30,13 +28,12 @@ void FieldEditor::EditLongNumber(const ShortString& prompt, uint8_t row, uint8_t
   CtrlAsLetter = 1;
 
   for (;;) {
-    EditText(prompt_copy, row, column, max_length, prompt_attr, field_attr, field_attr, escaped,
-             number);
+    EditText(field, escaped, number);
     if (escaped == 1) {
       number = DecimalText(value);
       screen_.HideMousePointer();
       screen_.WriteAt(PadRight(number, max_length, ' '), row,
-                      static_cast<uint8_t>(column + prompt_copy.size()), field_attr);
+                      static_cast<uint8_t>(column + prompt.size()), field.field_attr);
       break;
     }
     std::optional<int32_t> parsed = ParseNumber(number);
@@ -45,11 +42,11 @@ void FieldEditor::EditLongNumber(const ShortString& prompt, uint8_t row, uint8_t
       break;
     }
     // Too narrow a line for the message: only the bell tells.
-    std::size_t message_width = max_length + prompt_copy.size() + 1;
+    std::size_t message_width = max_length + prompt.size() + 1;
     if (message_width >= 33) {
       screen_.HideMousePointer();
       screen_.WriteAt(PadRight(ShortString(InvalidNumberMessage), message_width, ' '), row, column,
-                      field_attr);
+                      field.field_attr);
       if (mouse_was_shown) screen_.ShowMousePointer();
       KeyReader();
     } else {
@@ -66,15 +63,14 @@ void FieldEditor::EditLongNumber(const ShortString& prompt, uint8_t row, uint8_t
   CtrlAsLetter = saved_ctrl_as_letter;
 }
 
-void FieldEditor::EditNumber(const ShortString& prompt, uint8_t row, uint8_t column,
-                             uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-                             uint16_t low, uint16_t high, uint8_t& escaped, uint16_t& value) {
+void FieldEditor::EditNumber(const FieldLayout& field, uint16_t low, uint16_t high,
+                             uint8_t& escaped, uint16_t& value) {
   if (low == high) {
     low = 0;
     high = 0xFFFF;
   }
   int32_t wide = value;
-  EditLongNumber(prompt, row, column, max_length, prompt_attr, field_attr, low, high, escaped, wide);
+  EditLongNumber(field, low, high, escaped, wide);
   value = static_cast<uint16_t>(wide & 0xFFFF);
 }
 

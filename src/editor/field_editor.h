@@ -13,6 +13,19 @@ namespace dovoze {
 
 inline constexpr std::string_view InvalidNumberMessage = "Invalid number. Press any key...";
 
+// Where a field stands and how it looks: the prompt at row and column, then room for
+// max_length characters; the attributes of the prompt, of the text, and of control characters
+// in the text.
+struct FieldLayout {
+  ShortString prompt;
+  uint8_t row = 1;
+  uint8_t column = 1;
+  uint8_t max_length = 0;
+  uint8_t prompt_attr = 0x07;
+  uint8_t field_attr = 0x07;
+  uint8_t control_attr = 0x07;  // the number fields show every character in field_attr
+};
+
 // Called for CmdHelp when installed: a kind byte, a 32-bit value and the help topic.
 using HelpRoutine = std::function<void(uint8_t, uint32_t, uint16_t)>;
 
@@ -22,7 +35,7 @@ class FieldEditor {
   FieldEditor(const FieldEditor&) = delete;
   FieldEditor& operator=(const FieldEditor&) = delete;
 
-  // ---- Options (0 off, anything else on) ----
+  // ---- Options: 0 off, anything else on; ControlFollowKeys converts only when it is 1 ----
   uint8_t ForceUpperCase = 0;
   uint8_t CursorToEnd = 1;
   uint8_t TrimBlanks = 1;
@@ -46,19 +59,15 @@ class FieldEditor {
 
   // Edits text in a field after the prompt until it is accepted or abandoned; text is written
   // only at the end, escaped is 1 after an escape.
-  void EditText(const ShortString& prompt, uint8_t row, uint8_t column, uint8_t max_length,
-                uint8_t prompt_attr, uint8_t field_attr, uint8_t control_attr, uint8_t& escaped,
-                ShortString& text);
+  void EditText(const FieldLayout& field, uint8_t& escaped, ShortString& text);
 
   // Edits a number until a well-formed one within low..high (any, when they are equal) is
   // accepted or the field is abandoned; value is unchanged after an escape.
-  void EditLongNumber(const ShortString& prompt, uint8_t row, uint8_t column, uint8_t max_length,
-                      uint8_t prompt_attr, uint8_t field_attr, int32_t low, int32_t high,
-                      uint8_t& escaped, int32_t& value);
+  void EditLongNumber(const FieldLayout& field, int32_t low, int32_t high, uint8_t& escaped,
+                      int32_t& value);
   // As EditLongNumber on 0..65535; equal bounds mean the whole range.
-  void EditNumber(const ShortString& prompt, uint8_t row, uint8_t column, uint8_t max_length,
-                  uint8_t prompt_attr, uint8_t field_attr, uint16_t low, uint16_t high,
-                  uint8_t& escaped, uint16_t& value);
+  void EditNumber(const FieldLayout& field, uint16_t low, uint16_t high, uint8_t& escaped,
+                  uint16_t& value);
 
  private:
   Screen& screen_;

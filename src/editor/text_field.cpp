@@ -17,12 +17,11 @@ constexpr uint8_t kSpace = 0x20;
 
 }  // namespace
 
-TextField::TextField(FieldEditor& editor, Screen& screen, const ShortString& prompt, uint8_t row,
-                     uint8_t column, uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-                     uint8_t control_attr, uint8_t& escaped, ShortString& text)
-    : editor_(editor), screen_(screen), prompt_(prompt), row_(row), column_(column),
-      max_length_(std::min(max_length, kLongestField)), prompt_attr_(prompt_attr),
-      field_attr_(field_attr), control_attr_(control_attr), escaped_(escaped), text_(text) {}
+TextField::TextField(FieldEditor& editor, Screen& screen, const FieldLayout& field, uint8_t& escaped,
+                     ShortString& text)
+    : editor_(editor), screen_(screen), prompt_(field.prompt), row_(field.row), column_(field.column),
+      max_length_(std::min(field.max_length, kLongestField)), prompt_attr_(field.prompt_attr),
+      field_attr_(field.field_attr), control_attr_(field.control_attr), escaped_(escaped), text_(text) {}
 
 int TextField::StartCursor() const { return editor_.CursorToEnd != 0 ? Length() + 1 : 1; }
 

@@ -8,14 +8,14 @@
 namespace dovoze {
 
 class FieldEditor;
+struct FieldLayout;
 
 // One open field: its text, cursor and view, and what it restores when it ends. Positions are
 // 1-based text positions, as the cursor counts them.
 class TextField {
  public:
-  TextField(FieldEditor& editor, Screen& screen, const ShortString& prompt, uint8_t row,
-            uint8_t column, uint8_t max_length, uint8_t prompt_attr, uint8_t field_attr,
-            uint8_t control_attr, uint8_t& escaped, ShortString& text);
+  TextField(FieldEditor& editor, Screen& screen, const FieldLayout& field, uint8_t& escaped,
+            ShortString& text);
 
   // Edits until the text is accepted or abandoned; the caller's text is written only then.
   void Run();

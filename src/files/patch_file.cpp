@@ -43,7 +43,7 @@ int32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, 
   // The overlap must fit in the buffer beside at least one new byte.
   if (length >= kSearchBufferSize) return 0;
   void* memory = nullptr;
-  if (TryAllocate(memory, kSearchBufferSize) == 0) {
+  if (!TryAllocate(memory, kSearchBufferSize)) {
     FileError = kNoHeap;
     return 0;
   }
@@ -117,9 +117,9 @@ void PatchFileAccess::ClosePatchFile(PatchFile& file) {
 
 // The heap answers null when it has no room, so the one allocation that may fail never ends
 // the program.
-uint8_t PatchFileAccess::TryAllocate(void*& pointer, uint16_t size) {
+bool PatchFileAccess::TryAllocate(void*& pointer, uint16_t size) {
   pointer = pc_.Allocate(size);
-  return pointer != nullptr ? 1 : 0;
+  return pointer != nullptr;
 }
 
 void PatchFileAccess::FreeAndClear(void*& pointer, uint16_t size) {

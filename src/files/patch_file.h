@@ -44,7 +44,7 @@ class PatchFileAccess {
   void WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer, uint16_t count);
   void ClosePatchFile(PatchFile& file);
 
-  uint8_t TryAllocate(void*& pointer, uint16_t size);
+  bool TryAllocate(void*& pointer, uint16_t size);
   void FreeAndClear(void*& pointer, uint16_t size);
 
  private:

@@ -62,8 +62,8 @@ uint16_t TargetLocator::TrapIoResult() {
   return static_cast<uint16_t>(critical << 8 | (result & 0xFF));
 }
 
-uint8_t TargetLocator::FileExists(const ShortString& name) {
-  if (name.empty()) return 0;
+bool TargetLocator::FileExists(const ShortString& name) {
+  if (name.empty()) return false;
   DosFile file;
   io_.Assign(file, name);
   DiscardIoResult();
@@ -71,26 +71,26 @@ uint8_t TargetLocator::FileExists(const ShortString& name) {
   io_.FileMode = platform::kAccessRead;
   io_.Reset(file);
   io_.FileMode = mode;
-  if (TrapIoResult() != 0) return 0;
+  if (TrapIoResult() != 0) return false;
   io_.Close(file);
   DiscardIoResult();  // a failed close does not change the answer
-  return 1;
+  return true;
 }
 
-uint8_t TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path) {
+bool TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path) {
   const ShortString name = name_in;  // path may be the very string passed as the name
   path = name;
   const Block block = pc_.EnvironmentBlock();
 
   const uint16_t end = FindIn(block, 0, kEnvironmentSearchLimit, kTwoNuls, sizeof kTwoNuls);
-  if (end == kNoMatch) return 0;
+  if (end == kNoMatch) return false;
 
   if (DosVersion() >= kDos3) {
     const std::size_t own = end + kOwnPathOffset;
     const uint16_t length = FindIn(block, own, kOwnPathWindow, kNul, sizeof kNul);
     if (length != kNoMatch) {
       path = Candidate(DirectoryPart(BytesAt(block, own, length)), name);
-      if (FileExists(path) == 1) return 1;
+      if (FileExists(path)) return true;
     }
   }
 
@@ -102,7 +102,7 @@ uint8_t TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path)
       if (j > p) {
         // An entry longer than a short string is cut with the candidate, at 255.
         path = Candidate(BytesAt(block, p, j - p), name);
-        if (FileExists(path) == 1) return 1;
+        if (FileExists(path)) return true;
       }
       if (j >= block.size() || block[j] == 0) break;
       p = j + 1;
@@ -110,7 +110,7 @@ uint8_t TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path)
   }
 
   path = name;
-  return 0;
+  return false;
 }
 
 }  // namespace dovoze

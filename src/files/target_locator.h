@@ -26,9 +26,9 @@ class TargetLocator {
   // Takes both and drops them, so that nothing is left over for the next call.
   void DiscardIoResult() { TrapIoResult(); }
   uint16_t DosVersion();  // major × 256 + minor
-  uint8_t FileExists(const ShortString& name);
-  // 1 with the full path in path; 0 with path = name.
-  uint8_t FindOnPath(const ShortString& name, ShortString& path);
+  bool FileExists(const ShortString& name);
+  // True with the full path in path; false with path = name.
+  bool FindOnPath(const ShortString& name, ShortString& path);
 
  private:
   platform::Pc& pc_;

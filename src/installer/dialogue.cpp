@@ -46,31 +46,35 @@ static_assert(kFlagQuestions[0].prompt.size() == 49 && kFlagQuestions[1].prompt.
 
 }  // namespace
 
-uint8_t Installer::AskLetter(uint8_t row, const ShortString& prompt, std::string_view accepted) {
+uint8_t Installer::AskLetter(uint8_t row, const ShortString& prompt, std::string_view accepted,
+                             const ShortString& default_answer) {
+  const FieldLayout field{.prompt = prompt, .row = row, .column = 1, .max_length = 1,
+                          .prompt_attr = kPromptAttr, .field_attr = kFieldAttr, .control_attr = kControlAttr};
+  ShortString answer = default_answer;
   for (;;) {
     Beep();
-    editor_.EditText(prompt, row, 1, 1, kPromptAttr, kFieldAttr, kControlAttr, Escaped, TargetPath);
-    if (Escaped || TargetPath.size() != 1) continue;
-    if (accepted.find(static_cast<char>(TargetPath[0])) != std::string_view::npos) return TargetPath[0];
+    editor_.EditText(field, Escaped, answer);
+    if (Escaped || answer.size() != 1) continue;
+    if (accepted.find(static_cast<char>(answer[0])) != std::string_view::npos) return answer[0];
   }
 }
 
 void Installer::AskTouch() {
-  // With no flag set the field starts empty: the path it would otherwise show means nothing.
-  TargetPath = ShortString();
+  // With no flag set the field starts empty.
+  ShortString shown;
   for (const TouchChoice& choice : kTouchChoices) {
     if (BlockBuffer.*choice.flag == 0) continue;
-    TargetPath = ShortString();
-    TargetPath.Append(choice.letter);
+    shown = ShortString();
+    shown.Append(choice.letter);
   }
-  uint8_t answer = AskLetter(6, kTouchPrompt, "HLC");
+  uint8_t answer = AskLetter(6, kTouchPrompt, "HLC", shown);
   for (const TouchChoice& choice : kTouchChoices) BlockBuffer.*choice.flag = choice.letter == answer ? 1 : 0;
 }
 
 void Installer::AskFlags() {
   for (const FlagQuestion& question : kFlagQuestions) {
-    TargetPath = BlockBuffer.*question.flag != 0 ? "Y" : "N";
-    uint8_t answer = AskLetter(question.row, question.prompt, "YN");
+    const ShortString shown = BlockBuffer.*question.flag != 0 ? "Y" : "N";
+    uint8_t answer = AskLetter(question.row, question.prompt, "YN", shown);
     BlockBuffer.*question.flag = answer == 'Y' ? 1 : 0;
   }
 }
@@ -79,7 +83,9 @@ void Installer::AskErrorCycles() {
   uint16_t cycles = BlockBuffer.ErrorCyclesValue();
   do {
     Beep();
-    editor_.EditNumber(kCyclesPrompt, 10, 1, 3, kPromptAttr, kFieldAttr, 0, 255, Escaped, cycles);
+    editor_.EditNumber({.prompt = kCyclesPrompt, .row = 10, .column = 1, .max_length = 3,
+                        .prompt_attr = kPromptAttr, .field_attr = kFieldAttr},
+                       0, 255, Escaped, cycles);
   } while (Escaped);
   BlockBuffer.SetErrorCycles(cycles);
 }

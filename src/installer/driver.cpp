@@ -50,7 +50,7 @@ void Installer::MainSequence() {
   DrawHeader();
 
   if (!files_.locator.FindOnPath(kTargetName, TargetPath)) FinishRun(kNotFound);
-  files_.patch.TimestampMode = 1;
+  files_.patch.TimestampMode = kTodayKeepTime;
   BlockPosition = files_.patch.OpenAndFind(TargetPath, TargetFile, BlockMarker.data(), BlockMarkerLength);
   if (files_.patch.FileError != 0) FinishRun(kOpenError);
   if (BlockPosition == 0) FinishRun(kNotRelease);

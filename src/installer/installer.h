@@ -41,8 +41,10 @@ class Installer {
   void SaveAndHideCursor();
   void RestoreCursorAndAttribute();
   void DrawHeader();
-  // Asks a one-letter question until one of the accepted letters is given; returns it.
-  uint8_t AskLetter(uint8_t row, const ShortString& prompt, std::string_view accepted);
+  // Asks a one-letter question, the field starting with default_answer, until one of the
+  // accepted letters is given; returns it.
+  uint8_t AskLetter(uint8_t row, const ShortString& prompt, std::string_view accepted,
+                    const ShortString& default_answer);
   void AskTouch();
   void AskFlags();
   void AskErrorCycles();

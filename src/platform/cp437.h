@@ -53,6 +53,16 @@ inline std::optional<uint8_t> UnicodeToCp437(char32_t c) {
   return std::nullopt;
 }
 
+// The code of a character as text holds it (a name, a typed key): ASCII, control characters
+// included, as it is, and the rest by the glyphs of 80h to FFh.
+inline std::optional<uint8_t> Cp437OfCharacter(char32_t c) {
+  if (c < 0x80) return static_cast<uint8_t>(c);
+  for (int code = 0x80; code < 0x100; ++code) {
+    if (kCp437Glyphs[code] == c) return static_cast<uint8_t>(code);
+  }
+  return std::nullopt;
+}
+
 inline void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

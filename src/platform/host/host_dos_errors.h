@@ -9,7 +9,7 @@ namespace dovoze::host {
 namespace dos_error = platform::dos_error;
 
 // The critical-error code of a general failure of the device.
-inline constexpr uint8_t kCriticalGeneralFailure = 12;
+inline constexpr uint8_t kCriticalGeneralFailure = platform::critical_error::kGeneralFailure;
 
 // The DOS error number for a POSIX errno; a general failure for one without its own.
 uint16_t DosErrorFor(int posix_error);

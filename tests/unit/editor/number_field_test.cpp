@@ -22,6 +22,11 @@ using test::EditorBench;
 constexpr uint8_t kRow = 10;
 constexpr uint8_t kPromptAttr = 7, kFieldAttr = 15;
 const ShortString kPrompt = "How many error cycles shall VOV run (0 to 255)?  ";
+
+FieldLayout Field(uint8_t max_length, const ShortString& prompt = kPrompt) {
+  return {.prompt = prompt, .row = kRow, .column = 1, .max_length = max_length, .prompt_attr = kPromptAttr,
+          .field_attr = kFieldAttr};
+}
 const std::string kMessageLine = PadRight(ShortString(InvalidNumberMessage), 53, ' ').str();
 
 class NumberBench : public EditorBench {
@@ -33,7 +38,7 @@ class NumberBench : public EditorBench {
   // Runs the dialogue's number question on value.
   void Ask(uint16_t& value) {
     try {
-      editor.EditNumber(kPrompt, kRow, 1, 3, kPromptAttr, kFieldAttr, 0, 255, escaped, value);
+      editor.EditNumber(Field(3), 0, 255, escaped, value);
     } catch (const sim::RunStopped& stopped) {
       ADD_FAILURE() << stopped.reason;
     }
@@ -168,7 +173,7 @@ TEST(NumberField, ANarrowLineOnlyRingsTheBell) {
     uint16_t value = 5;
     uint8_t escaped = 0;
     ShortString prompt(std::string(row.prompt_length, 'p'));
-    bench.editor.EditNumber(prompt, kRow, 1, 3, kPromptAttr, kFieldAttr, 0, 255, escaped, value);
+    bench.editor.EditNumber(Field(3, prompt), 0, 255, escaped, value);
     const std::vector<uint8_t>& out = bench.pc.Stdout();
     EXPECT_EQ(std::count(out.begin(), out.end(), uint8_t{7}), row.message ? 0 : 1);
     ASSERT_EQ(bench.reads.size(), row.message ? 4u : 3u);
@@ -253,8 +258,7 @@ TEST(EditLongNumber, EqualBoundsAcceptAnyNumberOtherwiseTheRange) {
     if (!c.accepted) bench.Queue({Key('q'), kEsc});
     int32_t value = 3;
     uint8_t escaped = 0;
-    bench.editor.EditLongNumber(kPrompt, kRow, 1, 11, kPromptAttr, kFieldAttr, c.low, c.high,
-                                escaped, value);
+    bench.editor.EditLongNumber(Field(11), c.low, c.high, escaped, value);
     EXPECT_EQ(value, c.accepted.value_or(3));
     EXPECT_EQ(escaped, c.accepted ? 0 : 1);
   }
@@ -275,7 +279,7 @@ TEST(EditNumber, EqualBoundsMeanTheWholeUnsignedRange) {
     if (!c.accepted) bench.Queue({Key('q'), kEsc});
     uint16_t value = 3;
     uint8_t escaped = 0;
-    bench.editor.EditNumber(kPrompt, kRow, 1, 5, kPromptAttr, kFieldAttr, 7, 7, escaped, value);
+    bench.editor.EditNumber(Field(5), 7, 7, escaped, value);
     EXPECT_EQ(value, c.accepted.value_or(3));
     EXPECT_EQ(escaped, c.accepted ? 0 : 1);
   }

@@ -18,6 +18,11 @@ constexpr uint8_t kRow = 6;
 constexpr uint8_t kPromptAttr = 7, kFieldAttr = 15, kControlAttr = 14;
 const ShortString kPrompt = "Q: ";  // the field starts at column 4
 
+FieldLayout Field(uint8_t max_length, uint8_t control_attr = kControlAttr) {
+  return {.prompt = kPrompt, .row = kRow, .column = 1, .max_length = max_length, .prompt_attr = kPromptAttr,
+          .field_attr = kFieldAttr, .control_attr = control_attr};
+}
+
 void Defaults(FieldEditor&) {}
 
 struct FieldCase {
@@ -45,8 +50,7 @@ TEST_P(EditTextTest, EndsWithTheResultTheScreenAndTheCursorExpected) {
   ShortString text(c.text);
   uint8_t escaped = 7;
   try {
-    bench.editor.EditText(kPrompt, kRow, 1, c.max_length, kPromptAttr, kFieldAttr, kControlAttr,
-                          escaped, text);
+    bench.editor.EditText(Field(c.max_length), escaped, text);
   } catch (const sim::RunStopped& stopped) {
     FAIL() << stopped.reason;
   }
@@ -142,7 +146,7 @@ TEST(EditText, DrawsPromptTextControlsAndPadInTheirAttributes) {
   bench.Queue({kEnter});
   ShortString text = "a\x01z";
   uint8_t escaped = 0;
-  bench.editor.EditText(kPrompt, kRow, 1, 4, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+  bench.editor.EditText(Field(4), escaped, text);
   EXPECT_EQ(bench.Line(1, 10), "Q: aAz  ..");
   EXPECT_EQ(bench.Attrs(1, 10), "777FEFFF77");
 }
@@ -152,7 +156,10 @@ TEST(EditText, MaxLength255CountsAs254) {
   bench.Queue({kEnd, Key('x'), kEnter});
   ShortString text(std::string(255, 'a'));
   uint8_t escaped = 0;
-  bench.editor.EditText("", 1, 1, 255, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+  FieldLayout field = Field(255);
+  field.prompt = ShortString();
+  field.row = 1;
+  bench.editor.EditText(field, escaped, text);
   EXPECT_EQ(text.str(), std::string(254, 'a'));
   // The field is 255 cells wide and runs on into the following rows.
   EXPECT_EQ(bench.pc.CellAt(4, 14).ch, 'a');
@@ -166,7 +173,7 @@ TEST(EditText, CursorShapeFollowsTheModeAndIsABlockForALiteral) {
   bench.Queue({kIns, kCtrlP, Key('x'), kIns, kEnter});
   ShortString text;
   uint8_t escaped = 0;
-  bench.editor.EditText(kPrompt, kRow, 1, 5, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+  bench.editor.EditText(Field(5), escaped, text);
   ASSERT_EQ(bench.reads.size(), 5u);
   const uint16_t underline = 0x0607, half_block = 0x0507, block = 0x0007;
   EXPECT_EQ(bench.reads[0].shape, underline);
@@ -187,7 +194,7 @@ TEST(EditText, RestoresCursorTrapBreakAndMousePointer) {
     bench.Queue({Key('x'), kEnter});
     ShortString text = "abc";
     uint8_t escaped = 0;
-    bench.editor.EditText(kPrompt, kRow, 1, 5, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+    bench.editor.EditText(Field(5), escaped, text);
     ASSERT_EQ(bench.reads.size(), 2u);
     EXPECT_EQ(bench.reads[0].trap_break, 0) << "Ctrl-Break is a key while the field is open";
     EXPECT_EQ(bench.reads[0].mouse_shown, pointer_shown ? 1 : 0);
@@ -215,7 +222,7 @@ TEST(EditText, LeavesTheInsertBitAsItsLastModeSetIt) {
     bench.Queue(row.keys);
     ShortString text;
     uint8_t escaped = 0;
-    bench.editor.EditText(kPrompt, kRow, 1, 5, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+    bench.editor.EditText(Field(5), escaped, text);
     EXPECT_EQ(bench.screen.InsertState(), row.bit_after) << int{row.start_in_insert} << " " << row.keys.size();
   }
 }
@@ -233,7 +240,7 @@ TEST(EditText, WritesTheCallersTextOnlyWhenItEnds) {
   bench.editor.HelpTopic = 9;
   bench.Queue({Key('x'), kF1, kF1, kEnter});
   uint8_t escaped = 0;
-  bench.editor.EditText(kPrompt, kRow, 1, 5, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+  bench.editor.EditText(Field(5), escaped, text);
   EXPECT_EQ(seen, (std::vector<std::string>{"abc", "abc"}));
   EXPECT_EQ(text.str(), "x");
 }
@@ -257,8 +264,7 @@ TEST(EditText, LiteralIsRefusedOnlyWhenControlsWouldLookLikeText) {
     bench.Queue({kEnd, kCtrlP, kCtrlA, kEnter});
     ShortString text = "ab cd";
     uint8_t escaped = 0;
-    bench.editor.EditText(kPrompt, kRow, 1, 8, kPromptAttr, kFieldAttr, row.control_attr, escaped,
-                          text);
+    bench.editor.EditText(Field(8, row.control_attr), escaped, text);
     EXPECT_EQ(text.str(), row.result);
     ASSERT_EQ(bench.reads.size(), 4u);
     EXPECT_EQ(bench.reads[3].cursor.first, row.cursor);
@@ -274,7 +280,7 @@ TEST(EditText, CtrlBreakInAFieldLeavesNoPendingBreak) {
   bench.pc.QueueBreak();
   ShortString text = "abc";
   uint8_t escaped = 0;
-  bench.editor.EditText(kPrompt, kRow, 1, 5, kPromptAttr, kFieldAttr, kControlAttr, escaped, text);
+  bench.editor.EditText(Field(5), escaped, text);
   EXPECT_EQ(escaped, 1);
   EXPECT_FALSE(bench.screen.BreakPending());
 }

@@ -1,8 +1,6 @@
 // FindBytes over buffers long enough for its block-wise scan, where a match may begin in any
 // lane of a block, in the scalar tail after the blocks, or across the boundary between them.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "files/find_bytes.h"
+#include "unit/files/guarded_buffer.h"
 
 namespace dovoze {
 namespace {
@@ -43,24 +42,20 @@ TEST(FindBytesBlocks, AgreesWithStandardSearch) {
 // Every length up to a few blocks, the last byte of the buffer right before an unreadable
 // page: no load of the scan may reach it, and a match ending at the last byte is found.
 TEST(FindBytesBlocks, ReadsNothingPastTheBufferAtAnyLength) {
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  uint8_t* const end = static_cast<uint8_t*>(map) + page;
-  ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+  GuardedBuffer guarded;
+  ASSERT_TRUE(guarded.ok());
   for (const std::string& pattern : {std::string("Z"), std::string("ZZ"), std::string("VUZ801IZ"),
                                     std::string("\x08VUZ801IZ")}) {
     for (std::size_t n = pattern.size(); n <= 100; ++n) {
       // The pattern's last byte everywhere, its full form only at the very end.
       std::string bytes(n, pattern.back());
       bytes.replace(n - pattern.size(), pattern.size(), pattern);
-      std::memcpy(end - n, bytes.data(), n);
-      ASSERT_EQ(Find(end - n, n, pattern), Expected(bytes, pattern)) << n << " / " << pattern;
-      ASSERT_EQ(Find(end - n, n - 1, pattern), Expected(bytes.substr(0, n - 1), pattern))
+      const uint8_t* at = guarded.Place(bytes);
+      ASSERT_EQ(Find(at, n, pattern), Expected(bytes, pattern)) << n << " / " << pattern;
+      ASSERT_EQ(Find(at, n - 1, pattern), Expected(bytes.substr(0, n - 1), pattern))
           << n << " / " << pattern;
     }
   }
-  munmap(map, 2 * page);
 }
 
 }  // namespace

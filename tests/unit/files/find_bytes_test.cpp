@@ -1,8 +1,7 @@
 #include "files/find_bytes.h"
+#include "unit/files/guarded_buffer.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -62,31 +61,6 @@ TEST(FindBytes, AgreesWithStandardSearch) {
     ASSERT_EQ(Find(buffer, pattern), expected) << buffer << " / " << pattern;
   }
 }
-
-// The buffer ends right at an unreadable page: any read at or past n faults.
-class GuardedBuffer {
- public:
-  GuardedBuffer() : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
-    void* map = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return;
-    base_ = static_cast<uint8_t*>(map);
-    mprotect(base_ + page_, page_, PROT_NONE);
-  }
-  ~GuardedBuffer() {
-    if (base_) munmap(base_, 2 * page_);
-  }
-  bool ok() const { return base_ != nullptr; }
-  // Places the bytes so that the last one is the last readable byte.
-  const uint8_t* Place(const std::string& bytes) {
-    uint8_t* at = base_ + page_ - bytes.size();
-    std::memcpy(at, bytes.data(), bytes.size());
-    return at;
-  }
-
- private:
-  std::size_t page_;
-  uint8_t* base_ = nullptr;
-};
 
 TEST(FindBytes, ReadsNothingPastTheBuffer) {
   GuardedBuffer guarded;

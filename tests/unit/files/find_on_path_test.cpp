@@ -173,9 +173,9 @@ TEST(FindOnPath, ProbesInOrderAndAnswersTheFirstThatOpens) {
     Files files(pc);
     files.locator.InstallCriticalErrorTrap();
     ShortString path = "left over";
-    const uint8_t found = files.locator.FindOnPath("VOV.EXE", path);
+    const bool found = files.locator.FindOnPath("VOV.EXE", path);
     EXPECT_EQ(pc.Probes(), c.probes) << c.what;
-    EXPECT_EQ(found, c.answer.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(found, !c.answer.empty()) << c.what;
     EXPECT_EQ(path.str(), c.answer.empty() ? "VOV.EXE" : c.answer) << c.what;
     EXPECT_EQ(pc.Prompts(), 0) << c.what;
     EXPECT_EQ(pc.Opens().size(), pc.Probes().size()) << c.what << ": only probes";
@@ -192,7 +192,7 @@ TEST(FindOnPath, TheCurrentDirectoryIsNotSearched) {
   Files files(pc);
   files.locator.InstallCriticalErrorTrap();
   ShortString path;
-  EXPECT_EQ(files.locator.FindOnPath("VOV.EXE", path), 0);
+  EXPECT_FALSE(files.locator.FindOnPath("VOV.EXE", path));
   EXPECT_EQ(pc.Probes(), (std::vector<std::string>{"C:\\VOV.EXE", "C:\\UTIL\\VOV.EXE"}));
 }
 
@@ -202,7 +202,7 @@ TEST(FindOnPath, NameAndAnswerMayBeOneString) {
   pc.MakeFile("C:\\UTIL\\VOV.EXE", Plain());
   Files files(pc);
   ShortString path = "VOV.EXE";
-  EXPECT_EQ(files.locator.FindOnPath(path, path), 1);
+  EXPECT_TRUE(files.locator.FindOnPath(path, path));
   EXPECT_EQ(path.str(), "C:\\UTIL\\VOV.EXE");
 }
 
@@ -210,10 +210,10 @@ TEST(FileExists, OpensForReadingOnlyAndCloses) {
   SimPc pc;
   pc.MakeFile("C:\\A.DAT", Plain());
   Files files(pc);
-  EXPECT_EQ(files.locator.FileExists(""), 0);
+  EXPECT_FALSE(files.locator.FileExists(""));
   EXPECT_TRUE(pc.Opens().empty()) << "an empty name makes no DOS call";
-  EXPECT_EQ(files.locator.FileExists("C:\\A.DAT"), 1);
-  EXPECT_EQ(files.locator.FileExists("C:\\B.DAT"), 0);
+  EXPECT_TRUE(files.locator.FileExists("C:\\A.DAT"));
+  EXPECT_FALSE(files.locator.FileExists("C:\\B.DAT"));
   ASSERT_EQ(pc.Opens().size(), 2u);
   for (const sim::OpenRecord& open : pc.Opens()) EXPECT_EQ(open.access, platform::kAccessRead);
   EXPECT_EQ(files.locator.TrapIoResult(), 0) << "nothing left behind";
@@ -224,7 +224,7 @@ TEST(FileExists, AFailedCloseStillCountsAsPresent) {
   pc.MakeFile("C:\\A.DAT", Plain());
   pc.FaultClose("C:\\A.DAT");
   Files files(pc);
-  EXPECT_EQ(files.locator.FileExists("C:\\A.DAT"), 1);
+  EXPECT_TRUE(files.locator.FileExists("C:\\A.DAT"));
   EXPECT_EQ(files.locator.TrapIoResult(), 0);
 }
 
@@ -235,7 +235,7 @@ TEST(FileExists, AnEarlierErrorDoesNotSpoilTheProbe) {
   DosFile none;
   files.io.Seek(none, 0);             // leaves an error behind
   files.trap.CriticalErrorHandler(2);  // and a recorded critical error
-  EXPECT_EQ(files.locator.FileExists("C:\\A.DAT"), 1);
+  EXPECT_TRUE(files.locator.FileExists("C:\\A.DAT"));
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ TEST_F(PatchFileTest, AStampRefusedByTheDriveIsNotReported) {
 
 TEST_F(PatchFileTest, TryAllocateAndFreeAndClear) {
   void* block = nullptr;
-  EXPECT_EQ(files.patch.TryAllocate(block, 4096), 1);
+  EXPECT_TRUE(files.patch.TryAllocate(block, 4096));
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(pc.OutstandingBlocks(), 1u);
   files.patch.FreeAndClear(block, 4096);
@@ -280,7 +280,7 @@ TEST_F(PatchFileTest, TryAllocateAndFreeAndClear) {
   EXPECT_EQ(pc.OutstandingBlocks(), 0u);
   files.patch.FreeAndClear(block, 4096);  // nothing on null
   pc.FaultHeap();
-  EXPECT_EQ(files.patch.TryAllocate(block, 4096), 0);
+  EXPECT_FALSE(files.patch.TryAllocate(block, 4096));
   EXPECT_EQ(block, nullptr);
 }
 

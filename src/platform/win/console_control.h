@@ -1,0 +1,35 @@
+#pragma once
+// The console's control events. Ctrl-C and Ctrl-Break are counted the moment they are pressed
+// and wake whatever the program waits for; a closed window, a log-off or a shutdown ends the
+// process with kClosedExitCode, nothing more written, once no file is left half written.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace dovoze::win {
+
+// As SIGHUP ends the program on the terminal host.
+inline constexpr UINT kClosedExitCode = 129;
+
+class ConsoleControl {
+ public:
+  // Null with a one-line reason when the handler cannot be installed. One at a time.
+  static std::unique_ptr<ConsoleControl> Start(std::string& error);
+  ~ConsoleControl();
+  ConsoleControl(const ConsoleControl&) = delete;
+  ConsoleControl& operator=(const ConsoleControl&) = delete;
+
+  // Breaks pressed since the last call.
+  int TakeBreaks();
+  // Signalled by each break, until TakeBreaks.
+  HANDLE wake() const;
+  // While held, from a file's first write to its close, an end by the window's close waits.
+  void HoldEnd(bool hold);
+
+ private:
+  ConsoleControl() = default;
+  bool holding_ = false;
+};
+
+}  // namespace dovoze::win

@@ -1,0 +1,122 @@
+#pragma once
+// The PC as the Windows console and Win32 files. The text buffer is virtual and is drawn into
+// the console by difference whenever the program waits (a key, the idle call, a delay) and when
+// it ends; keys are the console's key events; Ctrl-C and Ctrl-Break are the Ctrl-Break key; DOS
+// calls go to WinDos.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace dovoze::win {
+
+class Console;
+class ConsoleControl;
+class Tone;
+class WinDos;
+
+class WinPc final : public platform::Pc {
+ public:
+  // Opens the console. Null, with a one-line reason in error, when there is none or its window
+  // is smaller than 80 × 25; nothing has been touched then.
+  static std::unique_ptr<WinPc> Open(std::string& error);
+  ~WinPc() override;  // gives the console back if the program did not end through EndProgram
+  WinPc(const WinPc&) = delete;
+  WinPc& operator=(const WinPc&) = delete;
+
+  // ---- DOS ----
+  platform::DosVersionNumber DosVersion() override;
+  platform::Vector GetVector(uint8_t number) override;
+  void SetVector(uint8_t number, platform::Vector handler) override;
+  platform::DosResult Open(std::string_view path, uint8_t access) override;
+  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override;
+  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
+  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) override;
+  platform::DosResult Close(uint16_t handle) override;
+  platform::DosResult GetStamp(uint16_t handle) override;
+  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp) override;
+  platform::DosDate Today() override;
+  std::span<const uint8_t> EnvironmentBlock() override;
+  void* Allocate(std::size_t size) override;
+  void Release(void* block, std::size_t size) override;
+
+  // ---- Video ----
+  platform::VideoInfo Video() override;
+  uint16_t MultitaskerBuffer(uint16_t segment) override;
+  platform::Cell* TextBuffer(uint16_t segment) override;
+  void WaitRetrace() override;
+  uint16_t CursorPosition() override;
+  void SetCursorPosition(uint16_t position) override;
+  uint16_t CursorShape() override;
+  void SetCursorShape(uint16_t shape) override;
+
+  // ---- Keyboard ----
+  bool KeyWaiting() override;
+  uint16_t ReadKey() override;
+  void FlushKeys() override;
+  void Idle() override;
+  uint8_t ShiftFlags() override;
+  void SetShiftFlags(uint8_t flags) override;
+
+  // ---- Speaker, time, bell ----
+  void SpeakerOn(uint16_t divisor) override;
+  void SpeakerOff() override;
+  void Delay(uint16_t milliseconds) override;
+  void Bell() override;
+
+  // ---- Mouse: no driver ----
+  bool MouseReset() override;
+  void MouseShow() override;
+  void MouseHide() override;
+
+  void StandardOutput(std::span<const uint8_t> bytes) override;
+
+ protected:
+  void EndProgram(uint8_t exit_code) override;
+
+ private:
+  class NoOpHandler : public platform::InterruptHandler {
+   public:
+    uint8_t Interrupt(uint8_t) override { return 0; }
+  };
+  // DOS's own critical-error handler: the program installs its trap over it.
+  class FailHandler : public platform::InterruptHandler {
+   public:
+    uint8_t Interrupt(uint8_t) override { return static_cast<uint8_t>(platform::CriticalAction::Fail); }
+  };
+
+  WinPc(std::unique_ptr<Console> console, std::unique_ptr<ConsoleControl> control);
+
+  // Every entry point starts here: a break pressed since is handled now.
+  void Enter();
+  bool DispatchBreaks();  // true when a break was handled
+  void Render();
+  // Takes the console's input events into the key queue, without waiting.
+  void TakeConsoleInput();
+  // Blocks until the console has input or a break is pressed.
+  void WaitForInput();
+  void HoldEndWhileWriting();
+
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<ConsoleControl> control_;
+  std::unique_ptr<Tone> tone_;
+  std::unique_ptr<WinDos> dos_;
+
+  uint8_t rows_ = 25;
+  std::vector<platform::Cell> buffer_;
+  uint16_t cursor_position_ = 0;
+  uint16_t cursor_shape_ = 0x0607;
+  uint8_t shift_flags_ = 0;
+  std::deque<uint16_t> keys_;
+
+  NoOpHandler no_op_handler_;
+  FailHandler fail_handler_;
+  std::array<platform::Vector, 256> vectors_{};
+  bool restored_ = false;
+};
+
+}  // namespace dovoze::win
