@@ -136,6 +136,7 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
   options.job = Launch::Job::Foreground;
   ASSERT_NO_FATAL_FAILURE(StartAtTheFirstQuestion(options));
   const std::string shown = screen().Dump();
+  const TerminalProperties look = screen().Properties();  // the field's cursor
   const termios raw = run().CurrentSettings();
   ASSERT_EQ(raw.c_lflag & kLineModes, 0u);
 
@@ -151,8 +152,9 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
   ASSERT_TRUE(run().WaitFor([&] { return screen().Dump() != shown; }));
 
   run().Signal(SIGCONT);
-  EXPECT_TRUE(run().WaitFor([&] { return screen().Dump() == shown; }))
-      << "not repainted; shown before the stop:\n" << shown << "\nnow:\n" << screen().Dump();
+  EXPECT_TRUE(run().WaitFor([&] { return screen().Dump() == shown && screen().Properties() == look; }))
+      << "not repainted; shown before the stop:\n" << shown << "\nnow:\n" << screen().Dump()
+      << "cursor shape " << screen().Properties().cursor_shape << ", was " << look.cursor_shape;
   EXPECT_EQ(run().CurrentSettings().c_lflag & kLineModes, 0u) << "the terminal was not taken back";
   run().SendKeys("l\r");
   for (int row = kFirstQuestionRow + 1; row <= kNumberRow; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "\r"));

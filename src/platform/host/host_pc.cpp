@@ -199,7 +199,8 @@ void HostPc::Stop() {
 // again in the background, the terminal stops the process until it is in the foreground.
 void HostPc::TakeTerminalBack() {
   if (int e = terminal_->EnterRawMode(); e != 0) NoteFailure("cannot set the terminal's modes", e);
-  RepaintAll();
+  RepaintAll();  // at the size it has now: its changes went to the shell
+  renderer_->Forget();
 }
 
 void HostPc::RepaintAll() {
