@@ -229,6 +229,14 @@ std::unique_ptr<PtySession> PtySession::Start(const Launch& launch, std::string&
   return session;
 }
 
+void PtySession::Resize(int rows, int columns) {
+  screen_.Resize(rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
 PtySession::PtySession(int master, int slave, int rows, int columns)
     : master_(master), slave_(slave), screen_(rows, columns) {
   screen_.SetResponder(&PtySession::Respond, this);

@@ -70,6 +70,8 @@ class PtySession {
   void SendKeys(std::string_view bytes);
   // To the program itself (not to a session leader that holds it as a job).
   void Signal(int signal);
+  // Gives the terminal a new size; the program gets SIGWINCH from the kernel.
+  void Resize(int rows, int columns);
   // Closes the terminal's master side, as a closed terminal window does. Nothing more is read
   // from it, and the settings after the end can no longer be read.
   void HangUp();

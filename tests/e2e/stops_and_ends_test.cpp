@@ -136,23 +136,26 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
   options.job = Launch::Job::Foreground;
   ASSERT_NO_FATAL_FAILURE(StartAtTheFirstQuestion(options));
   const std::string shown = screen().Dump();
+  const TerminalProperties look = screen().Properties();  // the field's cursor
   const termios raw = run().CurrentSettings();
   ASSERT_EQ(raw.c_lflag & kLineModes, 0u);
 
   run().Signal(GetParam().signal);
   ASSERT_TRUE(WaitUntilStopped()) << run().ProcessState();
   if (GetParam().caught) {
-    EXPECT_TRUE(run().WaitFor([&] { return screen().Properties().cursor_visible; })) << "cursor left hidden";
+    // The cursor is shown and moved below the screen in bytes that may arrive apart.
+    EXPECT_TRUE(run().WaitFor([&] { return screen().Properties().cursor_visible && screen().Cursor().row == 25; }))
+        << "cursor left hidden, or not below the dialogue where the shell's lines go\n" << Diagnostics();
     EXPECT_EQ(run().CurrentSettings().c_lflag, run().SettingsBefore().c_lflag) << "terminal left raw";
-    EXPECT_EQ(screen().Cursor().row, 25) << "the shell's lines would land in the dialogue";
   }
   run().SetSettings(run().SettingsBefore());
   run().WriteToTerminal("\r\n[1]+  Stopped                 dovoze\r\n$ fg\r\ndovoze\r\n");
   ASSERT_TRUE(run().WaitFor([&] { return screen().Dump() != shown; }));
 
   run().Signal(SIGCONT);
-  EXPECT_TRUE(run().WaitFor([&] { return screen().Dump() == shown; }))
-      << "not repainted; shown before the stop:\n" << shown << "\nnow:\n" << screen().Dump();
+  EXPECT_TRUE(run().WaitFor([&] { return screen().Dump() == shown && screen().Properties() == look; }))
+      << "not repainted; shown before the stop:\n" << shown << "\nnow:\n" << screen().Dump()
+      << "cursor shape " << screen().Properties().cursor_shape << ", was " << look.cursor_shape;
   EXPECT_EQ(run().CurrentSettings().c_lflag & kLineModes, 0u) << "the terminal was not taken back";
   run().SendKeys("l\r");
   for (int row = kFirstQuestionRow + 1; row <= kNumberRow; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "\r"));

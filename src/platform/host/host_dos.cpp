@@ -172,7 +172,7 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
     ::close(fd);
     return {refused};
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fcntl(fd, F_SETFL, 0);  // blocking again: no other status flag was asked for
 
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
@@ -292,6 +292,8 @@ DosResult HostDos::GetStamp(uint16_t handle) {
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->stamp) return {0, *file->stamp};  // set, to be applied at the close
+  // As DOS, from what the open found, until the file is written.
+  if (!file->written) return {0, PackStamp(file->opened_mtime)};
   struct stat status = {};
   if (fstat(file->fd, &status) != 0) return {DosErrorFor(errno)};
   file->ahead.CheckFile(status);

@@ -41,6 +41,13 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr int64_t kQuietUs = 1000;
+
 // The installed locale's own character set, for a locale name that does not say. The process's
 // own locale is left as it was.
 bool InstalledLocaleIsUtf8() {
@@ -79,9 +86,8 @@ bool ProgramPath(std::string& path, std::string& error) {
 
 // A terminal too small to show the header and the final line is refused before anything is
 // drawn. One whose size cannot be read runs as before, on the PC's size.
-bool TerminalIsLargeEnough(const Terminal& terminal, std::string& error) {
-  Terminal::Size size;
-  if (terminal.GetSize(size) != 0) return true;
+bool TerminalIsLargeEnough(const Terminal::Size& size, int size_error, std::string& error) {
+  if (size_error != 0) return true;
   if (size.columns >= kNeededColumns && size.rows >= kNeededRows) return true;
   error = "the terminal is " + std::to_string(size.columns) + " x " + std::to_string(size.rows) +
           " (columns x rows); it needs at least " + std::to_string(kNeededColumns) + " x " +
@@ -96,33 +102,38 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   if (!ProgramPath(program_path, error)) return nullptr;
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);
   if (!terminal) return nullptr;
-  if (!TerminalIsLargeEnough(*terminal, error)) return nullptr;
+  Terminal::Size size;
+  const int size_error = terminal->GetSize(size);
+  if (!TerminalIsLargeEnough(size, size_error, error)) return nullptr;
   TerminalTraits traits = TraitsOf([](const char* name) { return std::getenv(name); }, InstalledLocaleIsUtf8);
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
   emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
-  emergency.speaker = Tone(terminal->fd()).speaker();
+  auto tone = std::make_unique<Tone>(terminal->fd());
+  emergency.speaker = tone->speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
   if (!signals) return nullptr;
   if (int e = terminal->EnterRawMode(); e != 0) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(e);
     return nullptr;
   }
-  return std::unique_ptr<HostPc>(
-      new HostPc(std::move(terminal), std::move(signals), traits, EnvironmentStrings(), program_path));
+  return std::unique_ptr<HostPc>(new HostPc(std::move(terminal), size, size_error, std::move(tone), std::move(signals),
+                                            traits, EnvironmentStrings(), program_path));
 }
 
-HostPc::HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
+HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size_error, std::unique_ptr<Tone> tone,
+               std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
                const std::vector<std::string>& environ_strings, const std::string& program_path)
-    : terminal_(std::move(terminal)), signals_(std::move(signals)), restore_(RestoreSequenceFor(traits.cursor_shapes)) {
-  Terminal::Size size;
-  if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
+    : terminal_(std::move(terminal)),
+      signals_(std::move(signals)),
+      tone_(std::move(tone)),
+      restore_(RestoreSequenceFor(traits.cursor_shapes)) {
+  if (size_error != 0) NoteFailure("cannot read the terminal's size", size_error);
   rows_ = static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows));
   buffer_.assign(static_cast<std::size_t>(rows_) * kColumns, platform::Cell{});
   renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background}, size.rows, size.columns);
   decoder_ = std::make_unique<KeyDecoder>();
-  tone_ = std::make_unique<Tone>(terminal_->fd());
   vectors_.fill(&no_op_handler_);
   vectors_[platform::vectors::kCriticalError] = &fail_handler_;
   dos_ = std::make_unique<HostDos>(
@@ -176,7 +187,8 @@ void HostPc::Stop() {
 // again in the background, the terminal stops the process until it is in the foreground.
 void HostPc::TakeTerminalBack() {
   if (int e = terminal_->EnterRawMode(); e != 0) NoteFailure("cannot set the terminal's modes", e);
-  RepaintAll();
+  RepaintAll();  // at the size it has now: its changes went to the shell
+  renderer_->Forget();
 }
 
 void HostPc::RepaintAll() {
@@ -195,7 +207,7 @@ void HostPc::EndIfFatalSignalWaits() {
 
 // ---- Terminal -----------------------------------------------------------------------------
 
-void HostPc::Render() {
+void HostPc::Render(std::string_view after) {
   ScreenView view;
   view.cells = buffer_.data();
   view.rows = rows_;
@@ -205,13 +217,20 @@ void HostPc::Render() {
   view.cursor = StyleOfShape(cursor_shape_, rows_);
   frame_.clear();
   renderer_->Frame(view, frame_);
+  frame_ += after;
   if (frame_.empty()) return;
   if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather
-// than waiting in the terminal.
-void HostPc::ReadTerminal() {
+// than waiting in the terminal. A terminal found empty less than kQuietUs ago is not asked again
+// unless a wait saw it ready: the program asks several times in a row whether a key waits, and
+// a key typed in between is taken at the next look, as a keyboard's own delay would.
+void HostPc::ReadTerminal(bool ready) {
+  if (!ready && NowUs() < quiet_until_us_) {
+    TakeDecodedKeys();
+    return;
+  }
   uint8_t bytes[1024];
   std::size_t count = 0;
   do {
@@ -222,6 +241,11 @@ void HostPc::ReadTerminal() {
     for (std::size_t i = 0; i < count; ++i) decoder_->Add(bytes[i]);
     if (count > 0) last_input_ms_ = NowMs();
   } while (count == sizeof bytes);
+  quiet_until_us_ = NowUs() + kQuietUs;
+  TakeDecodedKeys();
+}
+
+void HostPc::TakeDecodedKeys() {
   if (decoder_->Holding()) {
     decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, KeyDecoder::kSettleMs)));
   }
@@ -231,7 +255,6 @@ void HostPc::ReadTerminal() {
 }
 
 void HostPc::WaitForInput() {
-  if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
   // A signal since the last frame may want a new one first.
   if (DispatchSignals() || !keys_.empty()) return;
   pollfd fds[2] = {{terminal_->fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
@@ -240,9 +263,15 @@ void HostPc::WaitForInput() {
     timeout = static_cast<int>(std::clamp<int64_t>(KeyDecoder::kSettleMs - (NowMs() - last_input_ms_), 0,
                                                    KeyDecoder::kSettleMs));
   }
-  if (::poll(fds, 2, timeout) < 0) {
+  const int ready = ::poll(fds, 2, timeout);
+  if (ready < 0) {
     if (errno != EINTR) NoteFailure("cannot wait for the terminal", errno);
     return;
+  }
+  // The pipe is emptied only when a signal has written to it: a byte left from a signal handled
+  // before the wait ends it at once, and the caller's loop waits again.
+  if ((fds[1].revents & POLLIN) != 0) {
+    if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
   }
   // The terminal hung up: end as its SIGHUP does, also when nobody sends one (a session leader
   // that ignores it, the signal blocked). A hung-up terminal reads as ready and empty forever.
@@ -250,7 +279,8 @@ void HostPc::WaitForInput() {
     signals_->EndOrHold(SIGHUP);
     return;
   }
-  ReadTerminal();
+  // The terminal has bytes, or a held sequence has waited long enough to settle.
+  if ((fds[0].revents & POLLIN) != 0 || ready == 0) ReadTerminal(true);
 }
 
 void HostPc::NoteFailure(const std::string& what, int error_number) {
@@ -263,6 +293,21 @@ void HostPc::RestoreTerminal() {
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
   if (int e = terminal_->WriteAll(restore_); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
+}
+
+void HostPc::RepeatFinalLineIfHidden() {
+  Terminal::Size size;
+  if (standard_output_.empty() || terminal_->GetSize(size) != 0) return;
+  if (size.rows >= kNeededRows) return;
+  // After the last frame the cursor is on the terminal's last row: the text goes below it,
+  // as plain text without the bells that were heard already.
+  std::string text = "\r\n";
+  for (char c : standard_output_) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\a') continue;
+    text += byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F) ? c : '?';
+  }
+  if (int e = terminal_->WriteAll(text); e != 0) NoteFailure("cannot write to the terminal", e);
 }
 
 // ---- DOS ----------------------------------------------------------------------------------
@@ -440,11 +485,11 @@ void HostPc::SetShiftFlags(uint8_t flags) {
 
 void HostPc::SpeakerOn(uint16_t divisor) {
   Enter();
-  Render();
   if (!tone_->speaker()) {
     Bell();
     return;
   }
+  Render();
   if (int e = tone_->On(divisor); e != 0) NoteFailure("cannot sound the speaker", e);
 }
 
@@ -458,7 +503,6 @@ void HostPc::Delay(uint16_t milliseconds) {
   Render();
   int64_t deadline = NowMs() + milliseconds;
   for (int64_t left = milliseconds; left > 0; left = deadline - NowMs()) {
-    if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
     DispatchSignals();
     Render();  // after a new terminal size
     pollfd wake = {signals_->wake_fd(), POLLIN, 0};
@@ -466,14 +510,16 @@ void HostPc::Delay(uint16_t milliseconds) {
       NoteFailure("cannot wait", errno);
       return;
     }
+    if ((wake.revents & POLLIN) != 0) {
+      if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
+    }
   }
   DispatchSignals();
 }
 
 void HostPc::Bell() {
   Enter();
-  Render();  // the bell goes with what the program shows at that moment
-  if (int e = terminal_->WriteAll("\a"); e != 0) NoteFailure("cannot write to the terminal", e);
+  Render("\a");  // the bell goes with what the program shows at that moment, in the same write
 }
 
 // ---- Mouse, standard output ---------------------------------------------------------------
@@ -488,7 +534,11 @@ void HostPc::MouseShow() { Enter(); }
 void HostPc::MouseHide() { Enter(); }
 
 // The screen services show these bytes themselves.
-void HostPc::StandardOutput(std::span<const uint8_t>) { Enter(); }
+// The screen services show these bytes themselves; they are kept for the end.
+void HostPc::StandardOutput(std::span<const uint8_t> bytes) {
+  Enter();
+  standard_output_.append(bytes.begin(), bytes.end());
+}
 
 // ---- The end ------------------------------------------------------------------------------
 
@@ -496,6 +546,7 @@ void HostPc::EndProgram(uint8_t) {
   DispatchSignals();
   Render();
   RestoreTerminal();
+  RepeatFinalLineIfHidden();
   dos_->CloseAll();
   EndIfFatalSignalWaits();
 }

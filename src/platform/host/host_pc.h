@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal.h"
 #include "platform/host/terminal_traits.h"
 #include "platform/pc.h"
 
@@ -19,7 +20,7 @@ class HostDos;
 class KeyDecoder;
 class Renderer;
 class SignalWatch;
-class Terminal;
+
 class Tone;
 
 class HostPc final : public platform::Pc {
@@ -93,7 +94,9 @@ class HostPc final : public platform::Pc {
     uint8_t Interrupt(uint8_t) override { return static_cast<uint8_t>(platform::CriticalAction::Fail); }
   };
 
-  HostPc(std::unique_ptr<Terminal> terminal, std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
+  // size and size_error: the terminal's size as Open read it.
+  HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size_error, std::unique_ptr<Tone> tone,
+         std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
          const std::vector<std::string>& environ_strings, const std::string& program_path);
 
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
@@ -104,16 +107,20 @@ class HostPc final : public platform::Pc {
   void TakeTerminalBack();
   void RepaintAll();  // the next frame paints the whole screen
   void EndIfFatalSignalWaits();
-  // Sends what changed since the last frame.
-  void Render();
+  // Sends what changed since the last frame, then after, in one write.
+  void Render(std::string_view after = {});
   // Reads what the terminal has (without waiting) into the decoder; settles a held sequence
   // once the terminal has been quiet long enough.
-  void ReadTerminal();
+  void ReadTerminal(bool ready = false);  // ready: a wait saw the terminal ready
+  void TakeDecodedKeys();
   // Blocks until the terminal has input, a signal arrives, or a held sequence times out; at
   // once when a signal came since the caller's last frame.
   void WaitForInput();
   void NoteFailure(const std::string& what, int error_number);
   void RestoreTerminal();
+  // In a terminal made too short during the run to show the final line at row 23, that line
+  // once more below the screen.
+  void RepeatFinalLineIfHidden();
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<SignalWatch> signals_;
@@ -129,7 +136,8 @@ class HostPc final : public platform::Pc {
   uint16_t cursor_shape_ = 0x0607;
   uint8_t shift_flags_ = 0;
   std::deque<uint16_t> keys_;
-  int64_t last_input_ms_ = 0;  // monotonic time of the last byte the decoder got
+  int64_t last_input_ms_ = 0;
+  int64_t quiet_until_us_ = 0;  // monotonic time until which the terminal counts as empty  // monotonic time of the last byte the decoder got
 
   NoOpHandler no_op_handler_;
   FailHandler fail_handler_;
@@ -138,6 +146,7 @@ class HostPc final : public platform::Pc {
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage
+  std::string standard_output_;  // what the program wrote there: its final line, maybe "^C"
 };
 
 }  // namespace dovoze::host

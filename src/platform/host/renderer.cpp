@@ -112,6 +112,12 @@ void Renderer::Resize(int terminal_rows, int terminal_columns) {
   cursor_row_ = cursor_column_ = kUnknown;
 }
 
+void Renderer::Forget() {
+  painted_ = false;
+  cursor_row_ = cursor_column_ = kUnknown;
+  cursor_visible_ = cursor_style_ = kUnknown;
+}
+
 void Renderer::Frame(const ScreenView& view, std::string& out) {
   if (!painted_) Clear(view, out);
   if (view.cursor == CursorStyle::Hidden) ShowCursor(false, out);

@@ -40,6 +40,8 @@ class Renderer {
 
   // The terminal has a new size and, after it, unknown contents: the next frame repaints all.
   void Resize(int terminal_rows, int terminal_columns);
+  // Another program has had the terminal: the next frame sets the cursor's look too.
+  void Forget();
   // Appends the bytes of one frame to out; nothing when the terminal already shows the view.
   void Frame(const ScreenView& view, std::string& out);
 

@@ -8,6 +8,27 @@
 #include <cstring>
 
 namespace dovoze::host {
+namespace {
+
+// The C library's tcsetattr reads the modes back before and after it sets them, two system
+// calls more each time. The kernel's own layout of the modes is a prefix of the C library's on
+// these machines, so they are set with the one ioctl.
+int SetModes(int fd, const termios& modes, bool flush) {
+#if defined(__linux__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || \
+                           defined(__arm__) || defined(__riscv))
+  struct {
+    tcflag_t iflag, oflag, cflag, lflag;
+    cc_t line;
+    cc_t cc[19];
+  } kernel{modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag, modes.c_line, {}};
+  std::memcpy(kernel.cc, modes.c_cc, sizeof kernel.cc);
+  return ::ioctl(fd, flush ? TCSETSF : TCSETS, &kernel);
+#else
+  return ::tcsetattr(fd, flush ? TCSAFLUSH : TCSANOW, &modes);
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<Terminal> Terminal::Open(std::string& error) {
   int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -44,7 +65,7 @@ int Terminal::EnterRawMode() {
 #endif
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return errno;
+  if (SetModes(fd_, raw, false) != 0) return errno;
   raw_ = true;
   return 0;
 }
@@ -52,7 +73,7 @@ int Terminal::EnterRawMode() {
 int Terminal::RestoreModes() {
   if (!raw_) return 0;
   // After our output, and dropping what was typed and not read: it never reaches the shell.
-  if (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0) return errno;
+  if (SetModes(fd_, saved_, true) != 0) return errno;
   raw_ = false;
   return 0;
 }
