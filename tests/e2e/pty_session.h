@@ -30,6 +30,7 @@ struct Launch {
   std::string stdout_to_file;    // empty: the terminal
   std::string mount_namespace;   // a /proc/<pid>/ns/mnt to run in; empty: the test's own
   rlim_t file_size_limit = RLIM_INFINITY;  // the program's RLIMIT_FSIZE
+  rlim_t open_files_limit = RLIM_INFINITY;  // the program's RLIMIT_NOFILE
   // As a job of a shell with job control: a session leader that ignores SIGHUP, as shells do,
   // holds the terminal, and the program runs in a process group of its own, in the foreground
   // or in the background. The session leader ends as the program ended.

@@ -1,7 +1,9 @@
 #include "platform/host/host_pc.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,11 +97,32 @@ bool TerminalIsLargeEnough(const Terminal::Size& size, int size_error, std::stri
   return false;
 }
 
+// What a run holds open at most at once: the terminal, the signal pipe's two ends, a directory
+// read for a name spelled otherwise, and VOV.EXE.
+constexpr int kDescriptorsNeeded = 5;
+
+// Said before anything starts: with fewer free descriptors, a probe of VOV.EXE would fail and the
+// run would call the file missing.
+bool EnoughDescriptors(std::string& error) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  int free = 0;
+  for (rlim_t fd = 0; fd < limit.rlim_cur && free < kDescriptorsNeeded; ++fd) {
+    if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
+  }
+  if (free >= kDescriptorsNeeded) return true;
+  error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) + " free and " +
+          std::to_string(free) + " of the " + std::to_string(limit.rlim_cur) +
+          " allowed (ulimit -n) are";
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   std::string program_path;
   if (!ProgramPath(program_path, error)) return nullptr;
+  if (!EnoughDescriptors(error)) return nullptr;
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);
   if (!terminal) return nullptr;
   Terminal::Size size;
