@@ -23,51 +23,51 @@ class HostFilePc final : public platform::Pc {
 
   host::HostDos& Dos() { return *dos_; }
 
-  platform::DosVersionNumber DosVersion() override { return dos_->DosVersion(); }
-  platform::Vector GetVector(uint8_t number) override { return vectors_[number]; }
-  void SetVector(uint8_t number, platform::Vector handler) override {
+  platform::DosVersionNumber DoDosVersion() override { return dos_->DosVersion(); }
+  platform::Vector DoGetVector(uint8_t number) override { return vectors_[number]; }
+  void DoSetVector(uint8_t number, platform::Vector handler) override {
     vectors_[number] = handler != nullptr ? handler : &fail_;
   }
-  platform::DosResult Open(std::string_view path, uint8_t access) override { return dos_->Open(path, access); }
-  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override {
+  platform::DosResult DoOpen(std::string_view path, uint8_t access) override { return dos_->Open(path, access); }
+  platform::DosResult DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) override {
     return dos_->Read(handle, buffer, count);
   }
-  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) override {
+  platform::DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) override {
     return dos_->Write(handle, buffer, count);
   }
-  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) override {
+  platform::DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) override {
     return dos_->Seek(handle, offset, origin);
   }
-  platform::DosResult Close(uint16_t handle) override { return dos_->Close(handle); }
-  platform::DosResult GetStamp(uint16_t handle) override { return dos_->GetStamp(handle); }
-  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp) override { return dos_->SetStamp(handle, stamp); }
-  platform::DosDate Today() override { return dos_->Today(); }
-  std::span<const uint8_t> EnvironmentBlock() override { return dos_->EnvironmentBlock(); }
-  void* Allocate(std::size_t size) override { return dos_->Allocate(size); }
-  void Release(void* block, std::size_t size) override { dos_->Release(block, size); }
+  platform::DosResult DoClose(uint16_t handle) override { return dos_->Close(handle); }
+  platform::DosResult DoGetStamp(uint16_t handle) override { return dos_->GetStamp(handle); }
+  platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override { return dos_->SetStamp(handle, stamp); }
+  platform::DosDate DoToday() override { return dos_->Today(); }
+  std::span<const uint8_t> DoEnvironmentBlock() override { return dos_->EnvironmentBlock(); }
+  void* DoAllocate(std::size_t size) override { return dos_->Allocate(size); }
+  void DoRelease(void* block, std::size_t size) override { dos_->Release(block, size); }
 
-  platform::VideoInfo Video() override { return {}; }
-  uint16_t MultitaskerBuffer(uint16_t segment) override { return segment; }
-  platform::Cell* TextBuffer(uint16_t) override { return nullptr; }
-  void WaitRetrace() override {}
-  uint16_t CursorPosition() override { return 0; }
-  void SetCursorPosition(uint16_t) override {}
-  uint16_t CursorShape() override { return 0x0607; }
-  void SetCursorShape(uint16_t) override {}
-  bool KeyWaiting() override { return false; }
-  uint16_t ReadKey() override { return 0; }
-  void FlushKeys() override {}
-  void Idle() override {}
-  uint8_t ShiftFlags() override { return 0; }
-  void SetShiftFlags(uint8_t) override {}
-  void SpeakerOn(uint16_t) override {}
-  void SpeakerOff() override {}
-  void Delay(uint16_t) override {}
-  void Bell() override {}
-  bool MouseReset() override { return false; }
-  void MouseShow() override {}
-  void MouseHide() override {}
-  void StandardOutput(std::span<const uint8_t>) override {}
+  platform::VideoInfo DoVideo() override { return {}; }
+  uint16_t DoMultitaskerBuffer(uint16_t segment) override { return segment; }
+  platform::Cell* DoTextBuffer(uint16_t) override { return nullptr; }
+  void DoWaitRetrace() override {}
+  uint16_t DoCursorPosition() override { return 0; }
+  void DoSetCursorPosition(uint16_t) override {}
+  uint16_t DoCursorShape() override { return 0x0607; }
+  void DoSetCursorShape(uint16_t) override {}
+  bool DoKeyWaiting() override { return false; }
+  uint16_t DoReadKey() override { return 0; }
+  void DoFlushKeys() override {}
+  void DoIdle() override {}
+  uint8_t DoShiftFlags() override { return 0; }
+  void DoSetShiftFlags(uint8_t) override {}
+  void DoSpeakerOn(uint16_t) override {}
+  void DoSpeakerOff() override {}
+  void DoDelay(uint16_t) override {}
+  void DoBell() override {}
+  bool DoMouseReset() override { return false; }
+  void DoMouseShow() override {}
+  void DoMouseHide() override {}
+  void DoStandardOutput(std::span<const uint8_t>) override {}
 
  protected:
   void EndProgram(uint8_t) override { dos_->CloseAll(); }

@@ -64,9 +64,9 @@ void FuzzFindBytes(FuzzInput& input) {
 // Counts the reads, one per chunk.
 class CountingPc : public dovoze::sim::SimPc {
  public:
-  dovoze::platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override {
+  dovoze::platform::DosResult DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) override {
     ++reads;
-    return SimPc::Read(handle, buffer, count);
+    return SimPc::DoRead(handle, buffer, count);
   }
   int reads = 0;
 };

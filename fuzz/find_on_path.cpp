@@ -123,13 +123,13 @@ class ProbedPc : public dovoze::sim::SimPc {
     MakeFile(std::string(kPresentFile), dovoze::sim::SimFile{});
   }
 
-  std::span<const uint8_t> EnvironmentBlock() override { return block_; }
+  std::span<const uint8_t> DoEnvironmentBlock() override { return block_; }
 
-  dovoze::platform::DosResult Open(std::string_view path, uint8_t access) override {
+  dovoze::platform::DosResult DoOpen(std::string_view path, uint8_t access) override {
     probes.emplace_back(path);
     accesses.push_back(access);
-    if (!present_.empty() && path == present_) return SimPc::Open(kPresentFile, access);
-    if (path.size() >= 2 && (path[0] | 0x20) == 'a' && path[1] == ':') return SimPc::Open(path, access);
+    if (!present_.empty() && path == present_) return SimPc::DoOpen(kPresentFile, access);
+    if (path.size() >= 2 && (path[0] | 0x20) == 'a' && path[1] == ':') return SimPc::DoOpen(path, access);
     return {2, 0};
   }
 

@@ -92,16 +92,13 @@ const std::set<uint16_t>& Whitelist() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
   const uint8_t escape = input.Byte();
-  dovoze::host::KeyDecoder decoder;
   std::size_t fed = 0;
   std::size_t keys = 0;
-  const auto take_all = [&] {
-    while (std::optional<uint16_t> key = decoder.Take()) {
-      Check(Whitelist().contains(*key));
-      ++keys;
-    }
-    Check(keys <= fed);
-  };
+  dovoze::host::KeyDecoder decoder([&](uint16_t key) {
+    Check(Whitelist().contains(key));
+    ++keys;
+  });
+  const auto take_all = [&] { Check(keys <= fed); };
 
   while (!input.empty()) {
     const uint8_t byte = input.Byte();
@@ -111,7 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } else if (input.empty()) {
       decoder.Clear();
       Check(!decoder.Holding());
-      Check(!decoder.Take().has_value());
     } else if (const uint8_t quiet = input.Byte(); quiet == escape) {
       decoder.Add(byte);
       ++fed;

@@ -19,6 +19,7 @@ inline constexpr uint16_t kReadFault = 30;
 inline constexpr uint16_t kGeneralFailure = 31;
 inline constexpr uint16_t kSharingViolation = 32;
 inline constexpr uint16_t kLockViolation = 33;
+inline constexpr uint16_t kInvalidDiskChange = 34;
 inline constexpr uint16_t kDiskFull = 39;
 inline constexpr uint16_t kFailOnCriticalError = 83;
 }  // namespace dovoze::platform::dos_error

@@ -98,63 +98,80 @@ class Pc {
   virtual ~Pc() = default;
 
   // ---- DOS -------------------------------------------------------------------------------
-  virtual DosVersionNumber DosVersion() = 0;                        // 30h
-  virtual Vector GetVector(uint8_t number) = 0;                     // 35h
-  virtual void SetVector(uint8_t number, Vector handler) = 0;       // 25h
-  virtual DosResult Open(std::string_view path, uint8_t access) = 0;  // 3Dh, value: handle
-  virtual DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) = 0;  // 3Fh
-  virtual DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) = 0;  // 40h
-  virtual DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) = 0;   // 42h
-  virtual DosResult Close(uint16_t handle) = 0;                                   // 3Eh
-  virtual DosResult GetStamp(uint16_t handle) = 0;  // 5700h, value: date << 16 | time
-  virtual DosResult SetStamp(uint16_t handle, uint32_t stamp) = 0;                // 5701h
-  virtual DosDate Today() = 0;                                                    // 2Ah
+  DosVersionNumber DosVersion() { Entered(); return DoDosVersion(); }  // 30h
+  Vector GetVector(uint8_t number) { Entered(); return DoGetVector(number); }  // 35h
+  // 25h
+  void SetVector(uint8_t number, Vector handler) { Entered(); DoSetVector(number, handler); }
+  // 3Dh, value: handle
+  DosResult Open(std::string_view path, uint8_t access) { Entered(); return DoOpen(path, access); }
+  // 3Fh
+  DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
+    Entered(); return DoRead(handle, buffer, count);
+  }
+  // 40h
+  DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+    Entered(); return DoWrite(handle, buffer, count);
+  }
+  // 42h
+  DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) {
+    Entered(); return DoSeek(handle, offset, origin);
+  }
+  DosResult Close(uint16_t handle) { Entered(); return DoClose(handle); }  // 3Eh
+  // 5700h, value: date << 16 | time
+  DosResult GetStamp(uint16_t handle) { Entered(); return DoGetStamp(handle); }
+  // 5701h
+  DosResult SetStamp(uint16_t handle, uint32_t stamp) {
+    Entered(); return DoSetStamp(handle, stamp);
+  }
+  DosDate Today() { Entered(); return DoToday(); }  // 2Ah
   // The environment block as DOS lays it out: NAME=value strings, each NUL-terminated, one more
   // NUL, then (from DOS 3.0) a 16-bit count and the program's own path. At least 32767 bytes
   // plus a 100-byte window after them are readable.
-  virtual std::span<const uint8_t> EnvironmentBlock() = 0;
+  std::span<const uint8_t> EnvironmentBlock() { Entered(); return DoEnvironmentBlock(); }
   // The heap. Allocate gives null when there is no room.
-  virtual void* Allocate(std::size_t size) = 0;
-  virtual void Release(void* block, std::size_t size) = 0;
+  void* Allocate(std::size_t size) { Entered(); return DoAllocate(size); }
+  void Release(void* block, std::size_t size) { Entered(); DoRelease(block, size); }
 
   // ---- Video BIOS and the text buffer ----------------------------------------------------
-  virtual VideoInfo Video() = 0;
+  VideoInfo Video() { Entered(); return DoVideo(); }
   // Video BIOS function FEh: the buffer a multitasker gives instead of segment, or segment.
-  virtual uint16_t MultitaskerBuffer(uint16_t segment) = 0;
+  uint16_t MultitaskerBuffer(uint16_t segment) { Entered(); return DoMultitaskerBuffer(segment); }
   // The text buffer at segment (B000h, B800h, or a multitasker's), rows × columns cells, or
   // null when no buffer lives there.
-  virtual Cell* TextBuffer(uint16_t segment) = 0;
-  virtual void WaitRetrace() = 0;
+  Cell* TextBuffer(uint16_t segment) { Entered(); return DoTextBuffer(segment); }
+  void WaitRetrace() { Entered(); DoWaitRetrace(); }
   // Position word row × 256 + column, counted from 0 as the BIOS does.
-  virtual uint16_t CursorPosition() = 0;
-  virtual void SetCursorPosition(uint16_t position) = 0;
+  uint16_t CursorPosition() { Entered(); return DoCursorPosition(); }
+  void SetCursorPosition(uint16_t position) { Entered(); DoSetCursorPosition(position); }
   // Shape word first scan line × 256 + last; 2000h hides the cursor.
-  virtual uint16_t CursorShape() = 0;
-  virtual void SetCursorShape(uint16_t shape) = 0;
+  uint16_t CursorShape() { Entered(); return DoCursorShape(); }
+  void SetCursorShape(uint16_t shape) { Entered(); DoSetCursorShape(shape); }
 
   // ---- Keyboard BIOS -----------------------------------------------------------------------
-  virtual bool KeyWaiting() = 0;
-  virtual uint16_t ReadKey() = 0;  // waits when none is there; kCtrlBreakCode is Ctrl-Break
-  virtual void FlushKeys() = 0;
-  virtual void Idle() = 0;                            // DOS idle interrupt 28h
-  virtual uint8_t ShiftFlags() = 0;                   // 0040:0017, bit 7 the insert state
-  virtual void SetShiftFlags(uint8_t flags) = 0;
+  bool KeyWaiting() { Entered(); return DoKeyWaiting(); }
+  // waits when none is there; kCtrlBreakCode is Ctrl-Break
+  uint16_t ReadKey() { Entered(); return DoReadKey(); }
+  void FlushKeys() { Entered(); DoFlushKeys(); }
+  void Idle() { Entered(); DoIdle(); }  // DOS idle interrupt 28h
+  uint8_t ShiftFlags() { Entered(); return DoShiftFlags(); }  // 0040:0017, bit 7 the insert state
+  void SetShiftFlags(uint8_t flags) { Entered(); DoSetShiftFlags(flags); }
 
   // ---- Speaker, time, bell -----------------------------------------------------------------
-  virtual void SpeakerOn(uint16_t divisor) = 0;  // timer channel 2 at kTimerHertz / divisor
-  virtual void SpeakerOff() = 0;
-  virtual void Delay(uint16_t milliseconds) = 0;
-  virtual void Bell() = 0;  // the BIOS beep of character 7
+  // timer channel 2 at kTimerHertz / divisor
+  void SpeakerOn(uint16_t divisor) { Entered(); DoSpeakerOn(divisor); }
+  void SpeakerOff() { Entered(); DoSpeakerOff(); }
+  void Delay(uint16_t milliseconds) { Entered(); DoDelay(milliseconds); }
+  void Bell() { Entered(); DoBell(); }  // the BIOS beep of character 7
 
   // ---- Mouse driver --------------------------------------------------------------------------
-  virtual bool MouseReset() = 0;  // true when a driver answers
-  virtual void MouseShow() = 0;
-  virtual void MouseHide() = 0;
+  bool MouseReset() { Entered(); return DoMouseReset(); }  // true when a driver answers
+  void MouseShow() { Entered(); DoMouseShow(); }
+  void MouseHide() { Entered(); DoMouseHide(); }
 
   // ---- Standard output -----------------------------------------------------------------------
   // The bytes the program writes to its standard output, as written; the screen services show
   // them on the screen themselves.
-  virtual void StandardOutput(std::span<const uint8_t> bytes) = 0;
+  void StandardOutput(std::span<const uint8_t> bytes) { Entered(); DoStandardOutput(bytes); }
 
   // ---- Termination -------------------------------------------------------------------------
   // Adds a step that Halt runs at the end of the program.
@@ -176,9 +193,50 @@ class Pc {
   }
 
  protected:
+  // Called first at every entry into the machine, so that a real one handles there what came
+  // in the meantime (a Ctrl-C, a stop, a new terminal size, a fatal signal held back).
+  virtual void Entered() {}
   // The machine's own work at the end of the program (a final render, closing files, noting
   // the exit code).
   virtual void EndProgram(uint8_t exit_code) = 0;
+
+  // What each entry point does, after Entered.
+  virtual DosVersionNumber DoDosVersion() = 0;
+  virtual Vector DoGetVector(uint8_t number) = 0;
+  virtual void DoSetVector(uint8_t number, Vector handler) = 0;
+  virtual DosResult DoOpen(std::string_view path, uint8_t access) = 0;
+  virtual DosResult DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) = 0;
+  virtual DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) = 0;
+  virtual DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) = 0;
+  virtual DosResult DoClose(uint16_t handle) = 0;
+  virtual DosResult DoGetStamp(uint16_t handle) = 0;
+  virtual DosResult DoSetStamp(uint16_t handle, uint32_t stamp) = 0;
+  virtual DosDate DoToday() = 0;
+  virtual std::span<const uint8_t> DoEnvironmentBlock() = 0;
+  virtual void* DoAllocate(std::size_t size) = 0;
+  virtual void DoRelease(void* block, std::size_t size) = 0;
+  virtual VideoInfo DoVideo() = 0;
+  virtual uint16_t DoMultitaskerBuffer(uint16_t segment) = 0;
+  virtual Cell* DoTextBuffer(uint16_t segment) = 0;
+  virtual void DoWaitRetrace() = 0;
+  virtual uint16_t DoCursorPosition() = 0;
+  virtual void DoSetCursorPosition(uint16_t position) = 0;
+  virtual uint16_t DoCursorShape() = 0;
+  virtual void DoSetCursorShape(uint16_t shape) = 0;
+  virtual bool DoKeyWaiting() = 0;
+  virtual uint16_t DoReadKey() = 0;
+  virtual void DoFlushKeys() = 0;
+  virtual void DoIdle() = 0;
+  virtual uint8_t DoShiftFlags() = 0;
+  virtual void DoSetShiftFlags(uint8_t flags) = 0;
+  virtual void DoSpeakerOn(uint16_t divisor) = 0;
+  virtual void DoSpeakerOff() = 0;
+  virtual void DoDelay(uint16_t milliseconds) = 0;
+  virtual void DoBell() = 0;
+  virtual bool DoMouseReset() = 0;
+  virtual void DoMouseShow() = 0;
+  virtual void DoMouseHide() = 0;
+  virtual void DoStandardOutput(std::span<const uint8_t> bytes) = 0;
 
  private:
   std::vector<TerminationStep> termination_steps_;

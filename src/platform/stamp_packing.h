@@ -11,7 +11,6 @@ struct StampFields {
 };
 
 inline constexpr uint32_t kFirstStamp = (0u << 9 | 1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
-inline constexpr uint32_t kLastStamp = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
 
 constexpr StampFields UnpackStamp(uint32_t stamp) {
   uint32_t date = stamp >> 16;
@@ -21,13 +20,16 @@ constexpr StampFields UnpackStamp(uint32_t stamp) {
           static_cast<int>((time >> 5) & 63),   static_cast<int>((time & 31) * 2)};
 }
 
-// A time before 1980 gives the first stamp DOS has, one after 2107 the last; an odd second is
-// rounded down to DOS's two-second step.
+// A date before 1980 gives the first date DOS has, one after 2107 the last, with the time of day
+// as it is: a run that dates the file today keeps the time it had. An odd second is rounded down
+// to DOS's two-second step.
 constexpr uint32_t PackStamp(const StampFields& f) {
-  if (f.year < 1980) return kFirstStamp;
-  if (f.year > 2107) return kLastStamp;
-  uint32_t date = static_cast<uint32_t>(f.year - 1980) << 9 | static_cast<uint32_t>(f.month) << 5 |
-                  static_cast<uint32_t>(f.day);
+  constexpr uint32_t kFirstDate = 0u << 9 | 1u << 5 | 1u;     // 1980-01-01
+  constexpr uint32_t kLastDate = 127u << 9 | 12u << 5 | 31u;  // 2107-12-31
+  uint32_t date = f.year < 1980   ? kFirstDate
+                  : f.year > 2107 ? kLastDate
+                                  : static_cast<uint32_t>(f.year - 1980) << 9 |
+                                        static_cast<uint32_t>(f.month) << 5 | static_cast<uint32_t>(f.day);
   uint32_t time = static_cast<uint32_t>(f.hour) << 11 | static_cast<uint32_t>(f.minute) << 5 |
                   static_cast<uint32_t>(f.second / 2);
   return date << 16 | time;

@@ -65,8 +65,8 @@ TEST_P(Demo, RunsOnItsOwnSampleAndLeavesNothingBehind) {
   const std::size_t after = said.find("after:\r\n");
   ASSERT_NE(before, std::string::npos) << said;
   ASSERT_NE(after, std::string::npos) << said;
-  EXPECT_NE(said.find("touch: current |", before), std::string::npos) << said;
-  EXPECT_NE(said.find("touch: " + GetParam().touch_after + " |", after), std::string::npos) << said;
+  EXPECT_NE(said.find("touch: current\r\n", before), std::string::npos) << said;
+  EXPECT_NE(said.find("touch: " + GetParam().touch_after + "\r\n", after), std::string::npos) << said;
 
   EXPECT_EQ(Entries(Temporary()), std::vector<std::string>{}) << "left in TMPDIR";
   EXPECT_EQ(Entries(Built()), (std::vector<std::string>{"dovoze", "make_sample_vov"})) << "left beside dovoze";

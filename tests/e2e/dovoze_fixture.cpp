@@ -68,6 +68,7 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   if (options.stdout_to_file) launch.stdout_to_file = StdoutFile().string();
   launch.mount_namespace = options.mount_namespace;
   launch.file_size_limit = options.file_size_limit;
+  launch.open_files_limit = options.open_files_limit;
   launch.job = options.job;
   std::string error;
   fields_opened_ = 0;

@@ -25,6 +25,7 @@ struct RunOptions {
   std::string term = "xterm-256color";
   std::string mount_namespace;             // as Launch::mount_namespace
   rlim_t file_size_limit = RLIM_INFINITY;  // as Launch::file_size_limit
+  rlim_t open_files_limit = RLIM_INFINITY;  // as Launch::open_files_limit
   std::filesystem::path binary;            // a copy of dovoze to run instead of Binary()
   std::vector<std::string> command;        // a whole command to run instead of dovoze
   Launch::Job job = Launch::Job::None;     // as Launch::job

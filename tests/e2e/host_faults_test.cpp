@@ -4,8 +4,10 @@
 // was or patched whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/loop.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -38,6 +40,8 @@ class PrivateMounts {
   struct Mount {
     fs::path target;
     const char* tmpfs_options;  // a tmpfs with these options; null: target bound read-only
+    fs::path image = {};        // else, when given: this file system image, of image_type
+    const char* image_type = nullptr;
   };
 
   // Null with the reason when the machine allows no private mount namespace.
@@ -98,7 +102,9 @@ class PrivateMounts {
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
     for (const Mount& m : mounts) {
       const char* target = m.target.c_str();
-      if (m.tmpfs_options) {
+      if (!m.image.empty()) {
+        if (int error = MountImage(m.image, target, m.image_type)) return error;
+      } else if (m.tmpfs_options) {
         if (::mount("tmpfs", target, "tmpfs", 0, m.tmpfs_options) != 0) return errno;
       } else if (::mount(target, target, nullptr, MS_BIND, nullptr) != 0 ||
                  ::mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
@@ -108,9 +114,49 @@ class PrivateMounts {
     return 0;
   }
 
+  // On a loop device of its own, freed once the namespace's mount is gone.
+  static int MountImage(const fs::path& image, const char* target, const char* type) {
+    int error = EBUSY;
+    for (int attempt = 0; attempt < 8 && error == EBUSY; ++attempt) {  // another test may take it first
+      int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+      if (control < 0) return errno;
+      int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+      error = number < 0 ? errno : 0;
+      ::close(control);
+      if (error) return error;
+      const std::string device = "/dev/loop" + std::to_string(number);
+      int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+      if (loop < 0) return errno;
+      int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+      if (backing < 0) {
+        error = errno;
+        ::close(loop);
+        return error;
+      }
+      loop_config config{};
+      config.fd = static_cast<uint32_t>(backing);
+      config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+      error = ::ioctl(loop, LOOP_CONFIGURE, &config) == 0 ? 0 : errno;
+      ::close(backing);
+      if (!error && ::mount(device.c_str(), target, type, 0, nullptr) != 0) error = errno;
+      ::close(loop);
+    }
+    return error;
+  }
+
   pid_t pid_;
   int hold_;
 };
+
+// A file system image of 256 KiB in 1 KiB blocks, none kept for root; false when mke2fs fails.
+bool MakeImage(const fs::path& image, const char* type, std::string& why) {
+  const char* tool = fs::exists("/usr/sbin/mke2fs") ? "/usr/sbin/mke2fs" : "/sbin/mke2fs";
+  CommandResult made = RunCommand({tool, "-q", "-F", "-t", type, "-b", "1024", "-m", "0", image.string(), "256"},
+                                  {"PATH=/usr/sbin:/sbin:/usr/bin:/bin"}, image.parent_path().string(), false);
+  if (made.status.exited && made.status.code == 0) return true;
+  why = "cannot make an " + std::string(type) + " image: " + made.status.ToString() + " " + made.err;
+  return false;
+}
 
 timespec OldStamp() {
   std::tm local{};
@@ -173,12 +219,17 @@ class HostFaults : public DovozeRun {
 
 // A write over bytes that a file already has needs no new room, so a full file system alone
 // does not cut it short. A hole does: a file whose page behind the marker was never written
-// (as a sparse copy leaves a page of zeros) needs a new page there, and a full tmpfs has none.
-// A file-size limit cuts any write at the limit, over old bytes too, and without SIGXFSZ's
-// default action the write reports EFBIG.
-enum class Cut { FullDisk, SizeLimit };
+// (as a sparse copy leaves a page of zeros) needs a new page there, and a full file system has
+// none. A tmpfs refuses the room check's reservation and leaves the file's times alone; ext4
+// refuses it too but marks the file modified; ext2 reserves nothing, marks the file modified
+// all the same and stores what fits in the blocks the file has. A file-size limit cuts any write
+// at the limit, over old bytes too, and without SIGXFSZ's default action the write reports EFBIG.
+enum class Cut { FullDisk, FullExt4, FullExt2, SizeLimit };
 
-void PrintTo(Cut cut, std::ostream* out) { *out << (cut == Cut::FullDisk ? "FullDisk" : "SizeLimit"); }
+void PrintTo(Cut cut, std::ostream* out) {
+  const char* names[] = {"FullDisk", "FullExt4", "FullExt2", "SizeLimit"};
+  *out << names[static_cast<int>(cut)];
+}
 
 class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut> {
  protected:
@@ -189,14 +240,20 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     RunOptions options;
     std::unique_ptr<PrivateMounts> mounts;
     fs::path target = SampleBeside();  // as the test reaches it
-    if (GetParam() == Cut::FullDisk) {
+    if (GetParam() != Cut::SizeLimit) {
       std::string why;
-      mounts = PrivateMounts::Make({{PathDirectory(), "size=64k"}}, why);
+      PrivateMounts::Mount mount{PathDirectory(), "size=64k"};
+      if (GetParam() != Cut::FullDisk) {
+        mount.image_type = GetParam() == Cut::FullExt4 ? "ext4" : "ext2";
+        mount.image = Root() / "disk.img";
+        if (!MakeImage(mount.image, mount.image_type, why)) GTEST_SKIP() << why;
+      }
+      mounts = PrivateMounts::Make({mount}, why);
       if (!mounts) GTEST_SKIP() << why;
       options.mount_namespace = mounts->Namespace();
       target = mounts->Seen(PathDirectory() / "VOV.EXE");
       ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(target, sample));
-      ASSERT_NO_FATAL_FAILURE(PunchSecondPage(target));
+      ASSERT_NO_FATAL_FAILURE(MakeSecondPageAHole(target));
       ASSERT_NO_FATAL_FAILURE(FillUp(mounts->Seen(PathDirectory() / "filler")));
     } else {
       ASSERT_NO_FATAL_FAILURE(PlaceSample(sample));
@@ -212,12 +269,18 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     ExpectExit();
     ExpectEnd(kWriteError, 6);
     ExpectUnchangedOrPatchedWhole(target, original, fields_at, std::string("\0\1\0\1\1\1\7\0", 8));
+    EXPECT_EQ(Describe(LocalStamp(target)), "2020-05-06 14:32:11") << "an unwritten file keeps its stamp";
   }
 
-  static void PunchSecondPage(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDWR);
+  // Written anew with its second page left out, as a sparse copy leaves a page of zeros.
+  static void MakeSecondPageAHole(const fs::path& path) {
+    std::string bytes = ReadWholeFile(path);
+    ASSERT_GT(bytes.size(), 2u * kPage);
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
     ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, kPage, kPage), 0) << std::strerror(errno);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), kPage, 0), kPage);
+    const std::size_t rest = bytes.size() - 2 * kPage;
+    EXPECT_EQ(::pwrite(fd, bytes.data() + 2 * kPage, rest, 2 * kPage), static_cast<ssize_t>(rest));
     EXPECT_EQ(::lseek(fd, 0, SEEK_HOLE), kPage) << "no hole in the second page";
     ::close(fd);
   }
@@ -229,6 +292,9 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     std::string page(kPage, 'f');
     while (::write(fd, page.data(), page.size()) > 0) {
     }
+    while (::write(fd, page.data(), 1024) > 0) {  // the last blocks of a file system of 1 KiB blocks
+    }
+    ::fsync(fd);
     ::close(fd);
     struct statvfs room{};
     ASSERT_EQ(::statvfs(filler.parent_path().c_str(), &room), 0);
@@ -242,7 +308,8 @@ TEST_P(ShortWrites, AtTheFirstFieldEndWithTheWritingErrorAndLeaveTheFileAsItWas)
 // The cut falls inside the fields: the host stores nothing of the block rather than three fields.
 TEST_P(ShortWrites, AtTheFourthFieldLeaveNoBlockHalfWritten) { WriteCutShort(kPage - 12); }
 
-INSTANTIATE_TEST_SUITE_P(HostFaults, ShortWrites, ::testing::Values(Cut::FullDisk, Cut::SizeLimit),
+INSTANTIATE_TEST_SUITE_P(HostFaults, ShortWrites,
+                         ::testing::Values(Cut::FullDisk, Cut::FullExt4, Cut::FullExt2, Cut::SizeLimit),
                          ::testing::PrintToStringParamName());
 
 // ---- Names that are no file -----------------------------------------------------------------
@@ -280,6 +347,43 @@ INSTANTIATE_TEST_SUITE_P(HostFaults, NotFiles,
                          ::testing::Values(NotAFile::Directory, NotAFile::Fifo, NotAFile::FifoWithAWriter),
                          ::testing::PrintToStringParamName());
 
+// A directory of the same name without regard to case, sorting before the file, hides nothing.
+TEST_F(HostFaults, ADirectorySpelledOtherwiseBesideVovExeDoesNotHideIt) {
+  ASSERT_TRUE(fs::create_directory(BinaryDirectory() / "Vov.exe"));
+  ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(BinaryDirectory() / "vov.exe", {"--offset", "9000"}));
+  Start();
+  ASSERT_NO_FATAL_FAILURE(AnswerAll());
+  ExpectExit();
+  ExpectEnd(kNormalEnd, 5);
+  EXPECT_EQ(Hex(ReadWholeFile(BinaryDirectory() / "vov.exe").substr(9009, 8)), "00 01 00 01 01 01 07 00");
+}
+
+// ---- Stamps DOS cannot hold ------------------------------------------------------------------
+
+// Dated today as always, and with the time of day the file had, though DOS's dates end there.
+TEST_F(HostFaults, AFileStampedBefore1980OrAfter2107KeepsItsTimeOfDay) {
+  for (int year : {1975, 2110}) {
+    ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 1;
+    local.tm_hour = 15;
+    local.tm_min = 16;
+    local.tm_sec = 17;
+    local.tm_isdst = -1;
+    ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), {std::mktime(&local), 0}));
+    const std::tm before = Today();
+    Start();
+    for (int row = 6; row <= 10; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "\r"));
+    ExpectExit();
+    ExpectEnd(kNormalEnd, 5);
+    const std::tm stamp = LocalStamp(SampleBeside());
+    EXPECT_TRUE(SameDay(stamp, before) || SameDay(stamp, Today())) << year << ": " << Describe(stamp);
+    EXPECT_EQ(stamp.tm_hour * 10000 + stamp.tm_min * 100 + stamp.tm_sec, 151617) << year << ": " << Describe(stamp);
+  }
+}
+
 // ---- No writing ---------------------------------------------------------------------------
 
 // The file's own bits allow writing; the file system does not, for root neither.
@@ -299,6 +403,147 @@ TEST_F(HostFaults, AFileSystemMountedReadOnlyEndsWithTheOpeningError) {
   ExpectEnd(kOpenError, 1);
   EXPECT_EQ(screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "a question was asked";
   ExpectUntouched(SampleBeside(), original);
+}
+
+// ---- Few file descriptors ------------------------------------------------------------------
+
+// The terminal's three standard streams are open; what is left below the limit decides. Too few
+// would make VOV.EXE "not found" or the signal pipe impossible: the run says why instead, at once.
+TEST_F(HostFaults, TooFewFileDescriptorsAreSaidSoBeforeAnythingStarts) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+  for (rlim_t limit : {4, 5, 6, 7}) {
+    RunOptions options;
+    options.open_files_limit = limit;
+    Start(options);
+    ASSERT_TRUE(run().WaitForExit(kPrompt)) << limit << ": still running\n" << Diagnostics();
+    EXPECT_TRUE(run().Status().exited) << run().Status().ToString();
+    EXPECT_EQ(run().Status().code, 1) << limit;
+    EXPECT_NE(run().Received().find("dovoze: out of file descriptors"), std::string::npos)
+        << limit << ": " << run().Received();
+  }
+  RunOptions enough;
+  enough.open_files_limit = 8;
+  Start(enough);
+  ASSERT_NO_FATAL_FAILURE(AnswerAll());
+  ExpectExit();
+  ExpectEnd(kNormalEnd, 5);
+}
+
+// ---- The file changes while the dialogue waits --------------------------------------------
+
+// What another process does to VOV.EXE while the first question waits. Each leaves a file (or
+// none) with a stamp of its own, which the run must neither overwrite nor date anew.
+enum class Change { RewrittenInPlace, ReplacedByRename, Deleted, Truncated };
+
+void PrintTo(Change change, std::ostream* out) {
+  const char* names[] = {"RewrittenInPlace", "ReplacedByRename", "Deleted", "Truncated"};
+  *out << names[static_cast<int>(change)];
+}
+
+timespec OtherStamp() {
+  std::tm local{};
+  local.tm_year = 2021 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 10;
+  local.tm_min = 20;
+  local.tm_sec = 30;
+  local.tm_isdst = -1;
+  return {std::mktime(&local), 0};
+}
+
+class FileChanges : public HostFaults, public ::testing::WithParamInterface<Change> {
+ protected:
+  // Does the change; the file's contents afterwards ("" when there is none).
+  std::string Make(Change change) {
+    const fs::path target = SampleBeside();
+    const fs::path newer = BinaryDirectory() / "VOV.NEW";
+    switch (change) {
+      case Change::RewrittenInPlace: {  // a newer build, its block elsewhere, onto the same inode
+        PlaceSampleAt(newer, {"--offset", "5000"});  // the same size: only the times tell
+        std::string bytes = ReadWholeFile(newer);
+        fs::remove(newer);
+        int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+        break;
+      }
+      case Change::ReplacedByRename:
+        PlaceSampleAt(newer, {"--offset", "9000", "--values", "00", "00", "01", "01", "01", "01", "09", "00"});
+        EXPECT_EQ(::rename(newer.c_str(), target.c_str()), 0) << std::strerror(errno);
+        break;
+      case Change::Deleted: EXPECT_TRUE(fs::remove(target)); return "";
+      case Change::Truncated: fs::resize_file(target, 100); break;
+    }
+    SetStamp(target, OtherStamp());
+    return ReadWholeFile(target);
+  }
+};
+
+TEST_P(FileChanges, EndWithTheWritingErrorAndWriteNothingAnywhere) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+  ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), OldStamp()));
+  const std::string original = ReadWholeFile(SampleBeside());
+  const fs::path kept = WorkDirectory() / "old-inode";  // the file the run opened, whatever its name
+  ASSERT_EQ(::link(SampleBeside().c_str(), kept.c_str()), 0) << std::strerror(errno);
+
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
+  const std::string after = Make(GetParam());
+  run().SendKeys("l\r");
+  for (int row = 7; row <= 9; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "y\r"));
+  ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
+  ExpectExit();
+  ExpectEnd(kWriteError, 6);
+
+  if (GetParam() == Change::Deleted) {
+    EXPECT_FALSE(fs::exists(SampleBeside()));
+  } else {
+    EXPECT_EQ(ReadWholeFile(SampleBeside()), after) << "the other process's file changed";
+    EXPECT_EQ(Describe(LocalStamp(SampleBeside())), "2021-03-04 10:20:30") << "the other's stamp is kept";
+  }
+  if (GetParam() == Change::ReplacedByRename || GetParam() == Change::Deleted) {
+    ExpectUntouched(kept, original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFaults, FileChanges,
+                         ::testing::Values(Change::RewrittenInPlace, Change::ReplacedByRename, Change::Deleted,
+                                           Change::Truncated),
+                         ::testing::PrintToStringParamName());
+
+// A second run finds VOV.EXE as before but cannot hold it while the first one does: it ends at
+// once, its file untouched, and the first one writes its answers.
+TEST_F(HostFaults, ASecondRunOnTheSameFileEndsWithTheOpeningErrorWhileTheFirstGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
+  ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), OldStamp()));
+  const std::string original = ReadWholeFile(SampleBeside());
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
+
+  Launch second;
+  second.argv = {Binary().string()};
+  second.environment = Environment({});
+  second.directory = WorkDirectory().string();
+  std::string error;
+  std::unique_ptr<PtySession> other = PtySession::Start(second, error);
+  ASSERT_TRUE(other) << error;
+  ASSERT_TRUE(other->WaitForExit(kPrompt)) << "the second run did not end\n" << other->screen().Dump();
+  EXPECT_EQ(other->screen().Text(23, 1, 80), Padded(kOpenError)) << other->screen().Dump();
+  EXPECT_EQ(other->screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "the second run asked";
+  EXPECT_EQ(other->Status().code, 0);
+  ExpectUntouched(SampleBeside(), original);
+
+  run().SendKeys("l\r");
+  for (int row = 7; row <= 9; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "y\r"));
+  ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
+  ExpectExit();
+  ExpectEnd(kNormalEnd, 5);
+  std::string patched = original;
+  patched.replace(9009, 8, std::string("\0\1\0\1\1\1\7\0", 8));
+  EXPECT_EQ(Hex(ReadWholeFile(SampleBeside()).substr(9009, 8)), Hex(patched.substr(9009, 8)));
+  EXPECT_EQ(ReadWholeFile(SampleBeside()), patched);
 }
 
 // ---- The terminal hung up -----------------------------------------------------------------

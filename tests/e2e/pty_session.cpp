@@ -61,6 +61,13 @@ void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLO
     rlimit limit{launch.file_size_limit, launch.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) Fail("cannot limit the file size: ");
   }
+  if (launch.open_files_limit != RLIM_INFINITY) {
+    rlimit limit{launch.open_files_limit, launch.open_files_limit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) Fail("cannot limit the open files: ");
+  }
+  // Only the three standard streams go along, as from a shell: what the test runner left open
+  // would count against the program's descriptor limit.
+  ::close_range(3, ~0U, 0);
   if (::chdir(launch.directory.c_str()) == 0) ::execve(argv[0], argv, envp);
   Fail("cannot start the program: ");
 }
@@ -227,6 +234,14 @@ std::unique_ptr<PtySession> PtySession::Start(const Launch& launch, std::string&
     session->program_pid_ = job;
   }
   return session;
+}
+
+void PtySession::Resize(int rows, int columns) {
+  screen_.Resize(rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 PtySession::PtySession(int master, int slave, int rows, int columns)

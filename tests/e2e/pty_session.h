@@ -30,6 +30,7 @@ struct Launch {
   std::string stdout_to_file;    // empty: the terminal
   std::string mount_namespace;   // a /proc/<pid>/ns/mnt to run in; empty: the test's own
   rlim_t file_size_limit = RLIM_INFINITY;  // the program's RLIMIT_FSIZE
+  rlim_t open_files_limit = RLIM_INFINITY;  // the program's RLIMIT_NOFILE
   // As a job of a shell with job control: a session leader that ignores SIGHUP, as shells do,
   // holds the terminal, and the program runs in a process group of its own, in the foreground
   // or in the background. The session leader ends as the program ended.
@@ -70,6 +71,8 @@ class PtySession {
   void SendKeys(std::string_view bytes);
   // To the program itself (not to a session leader that holds it as a job).
   void Signal(int signal);
+  // Gives the terminal a new size; the program gets SIGWINCH from the kernel.
+  void Resize(int rows, int columns);
   // Closes the terminal's master side, as a closed terminal window does. Nothing more is read
   // from it, and the settings after the end can no longer be read.
   void HangUp();

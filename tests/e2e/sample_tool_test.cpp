@@ -64,11 +64,26 @@ TEST_F(SampleTool, WritesAnExecutableHeaderAndTheBlockWhereAsked) {
   EXPECT_EQ(bytes.rfind(kMarker), 4321u) << "a marker in the filler";
 
   std::string report = ShowSample(Sample());
-  EXPECT_NE(report.find("touch: current+low+high | ignore time: no | accept too high dates: no | "
-                        "process SFX-files: yes | error-cycles: 300\n"),
+  EXPECT_NE(report.find("touch: current+low+high\nignore time: no\naccept too high dates: no\n"
+                        "process SFX-files: yes\nerror-cycles: 300\n"),
             std::string::npos)
       << report;
   EXPECT_NE(report.find("bytes: FF 01 01 00 00 FF 2C 01\n"), std::string::npos) << report;
+}
+
+// What it prints is read in an 80-column terminal: no line breaks in the middle of a word.
+TEST_F(SampleTool, ShowsAndExplainsInLinesThatFitATerminal) {
+  PlaceSampleAt(Sample(), {"--values", "07", "01", "01", "01", "01", "01", "FF", "FF"});
+  const std::string report = ShowSample(Sample());
+  EXPECT_NE(report.find("\nerror-cycles: 65535\n"), std::string::npos) << report;
+  const std::string usage = RunCommand({MAKE_SAMPLE_BINARY, "--help"}, {}, Root().string(), false).out;
+  EXPECT_NE(usage.find("--show FILE"), std::string::npos) << usage;
+  for (const std::string& text : {report, usage}) {
+    for (std::size_t begin = 0, end; begin < text.size(); begin = end + 1) {
+      end = text.find('\n', begin);
+      EXPECT_LE(end - begin, 80u) << text.substr(begin, end - begin);
+    }
+  }
 }
 
 TEST_F(SampleTool, IsDeterministicAndStampsTheFile) {

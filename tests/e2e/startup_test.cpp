@@ -261,6 +261,33 @@ INSTANTIATE_TEST_SUITE_P(Startup, TooSmallTerminals,
                            return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
                          });
 
+class ShrunkTerminals : public Startup, public ::testing::WithParamInterface<TerminalSize> {};
+
+// A terminal made smaller during the run: the run goes on, and at the end the final line is
+// written once more below what the terminal shows, where the user reads it.
+TEST_P(ShrunkTerminals, GetTheFinalLineBelowTheScreenAtTheEnd) {
+  PlaceSample({});
+  Start();
+  Answer(6, "");  // the first field is open
+  run().Resize(GetParam().rows, GetParam().columns);
+  run().SendKeys("\r");
+  for (int row = 7; row <= 10; ++row) Answer(row, "\r");
+  ExpectExit();
+  EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+  const std::string line = "DOVOZE ended normal !";
+  const CursorPosition cursor = screen().Cursor();
+  ASSERT_GE(cursor.row, 2) << Diagnostics();
+  EXPECT_EQ(screen().Text(cursor.row - 1, 1, static_cast<int>(line.size())), line) << Diagnostics();
+  EXPECT_EQ(cursor.column, 1) << Diagnostics();
+  ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, ShrunkTerminals,
+                         ::testing::Values(TerminalSize{20, 60}, TerminalSize{23, 80}, TerminalSize{12, 50}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
+                         });
+
 TEST_F(Startup, OutsideAUtf8LocaleDrawsInAscii) {
   RunOptions options;
   options.lang = "C";

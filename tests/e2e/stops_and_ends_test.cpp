@@ -143,9 +143,10 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
   run().Signal(GetParam().signal);
   ASSERT_TRUE(WaitUntilStopped()) << run().ProcessState();
   if (GetParam().caught) {
-    EXPECT_TRUE(run().WaitFor([&] { return screen().Properties().cursor_visible; })) << "cursor left hidden";
+    // The cursor is shown and moved below the screen in bytes that may arrive apart.
+    EXPECT_TRUE(run().WaitFor([&] { return screen().Properties().cursor_visible && screen().Cursor().row == 25; }))
+        << "cursor left hidden, or not below the dialogue where the shell's lines go\n" << Diagnostics();
     EXPECT_EQ(run().CurrentSettings().c_lflag, run().SettingsBefore().c_lflag) << "terminal left raw";
-    EXPECT_EQ(screen().Cursor().row, 25) << "the shell's lines would land in the dialogue";
   }
   run().SetSettings(run().SettingsBefore());
   run().WriteToTerminal("\r\n[1]+  Stopped                 dovoze\r\n$ fg\r\ndovoze\r\n");

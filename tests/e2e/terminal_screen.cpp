@@ -45,6 +45,13 @@ TerminalScreen::TerminalScreen(int rows, int columns)
 
 TerminalScreen::~TerminalScreen() { vterm_free(vterm_); }
 
+void TerminalScreen::Resize(int rows, int columns) {
+  vterm_set_size(vterm_, rows, columns);
+  vterm_screen_flush_damage(screen_);
+  rows_ = rows;
+  columns_ = columns;
+}
+
 void TerminalScreen::Feed(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);

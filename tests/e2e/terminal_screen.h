@@ -47,6 +47,9 @@ class TerminalScreen {
   using Responder = void (*)(const char* bytes, std::size_t length, void* user);
   void SetResponder(Responder responder, void* user);
 
+  // A new size, as a terminal window dragged smaller or larger; what fits stays.
+  void Resize(int rows, int columns);
+
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/host/key_decoder.h"
@@ -48,12 +49,13 @@ std::string KeyName(uint16_t code) {
   return "no PC key of that name";
 }
 
-void ShowKeys(dovoze::host::KeyDecoder& decoder, std::string& line) {
-  while (std::optional<uint16_t> key = decoder.Take()) {
+void ShowKeys(std::vector<uint16_t>& decoded, std::string& line) {
+  for (uint16_t key : decoded) {
     char code[8];
-    std::snprintf(code, sizeof code, "%04Xh ", *key);
-    line += code + KeyName(*key) + "  ";
+    std::snprintf(code, sizeof code, "%04Xh ", key);
+    line += code + KeyName(key) + "  ";
   }
+  decoded.clear();
 }
 
 // A control character that the terminal turns into a signal for dovoze, or none.
@@ -83,7 +85,8 @@ int main() {
   std::printf("Press keys; Ctrl-C ends. Each line: the bytes sent, then the PC key codes and names.\n");
   std::fflush(stdout);
 
-  dovoze::host::KeyDecoder decoder;
+  std::vector<uint16_t> decoded;
+  dovoze::host::KeyDecoder decoder([&decoded](uint16_t key) { decoded.push_back(key); });
   bool done = false;
   while (!done) {
     std::string bytes, keys;
@@ -99,7 +102,7 @@ int main() {
       // dovoze never reads these: the terminal makes them signals.
       const auto c = static_cast<cc_t>(byte);
       if (c == interrupt || c == quit) {
-        ShowKeys(decoder, keys);
+        ShowKeys(decoded, keys);
         keys += c == interrupt ? "0000h Ctrl-Break: the break key (a field asks its question again; elsewhere dovoze "
                                  "ends with exit code 255)  "
                                : "no key: dovoze ends at once (SIGQUIT, exit code 131)  ";
@@ -109,7 +112,7 @@ int main() {
       decoder.Add(static_cast<uint8_t>(byte));
     }
     decoder.Timeout(dovoze::host::KeyDecoder::kSettleMs);
-    ShowKeys(decoder, keys);
+    ShowKeys(decoded, keys);
     std::printf("%s->  %s\n", Hex(bytes).c_str(), keys.c_str());
     std::fflush(stdout);
   }

@@ -72,9 +72,9 @@ std::optional<uint32_t> MarkerFoundFromEnd(const std::vector<uint8_t>& image) {
 
 std::string SettingsInWords(const uint8_t* values) {
   const unsigned cycles = values[6] | values[7] << 8;
-  return "touch: " + TouchInWords(values) + " | ignore time: " + YesNo(values[3]) +
-         " | accept too high dates: " + YesNo(values[4]) + " | process SFX-files: " + YesNo(values[5]) +
-         " | error-cycles: " + std::to_string(cycles);
+  return "touch: " + TouchInWords(values) + "\nignore time: " + YesNo(values[3]) +
+         "\naccept too high dates: " + YesNo(values[4]) + "\nprocess SFX-files: " + YesNo(values[5]) +
+         "\nerror-cycles: " + std::to_string(cycles);
 }
 
 std::string HexBytes(const uint8_t* bytes, std::size_t count) {

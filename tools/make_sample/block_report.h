@@ -14,8 +14,8 @@ std::vector<uint32_t> MarkerPositions(const std::vector<uint8_t>& image);
 // chunk nearest the end that holds any, each chunk reaching 9 bytes into the one after it.
 std::optional<uint32_t> MarkerFoundFromEnd(const std::vector<uint8_t>& image);
 
-// The settings of the eight bytes after the marker, e.g.
-// "touch: current | ignore time: no | accept too high dates: yes | process SFX-files: no |
+// The settings of the eight bytes after the marker, one a line (without the last line end):
+// "touch: current\nignore time: no\naccept too high dates: yes\nprocess SFX-files: no\n
 // error-cycles: 5".
 std::string SettingsInWords(const uint8_t* values);
 

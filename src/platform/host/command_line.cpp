@@ -26,6 +26,7 @@ constexpr std::string_view kUsage =
     "  1             no terminal, or one smaller than 80 x 24\n"
     "  2             an argument it does not know\n"
     "  3             out of memory\n"
+    "  3             out of memory\n"
     "  129, 131, 143 ended by SIGHUP, SIGQUIT (Ctrl+\\) or SIGTERM\n"
     "\n"
     "See dovoze(1).\n";

@@ -1,6 +1,7 @@
 #include "platform/host/host_dos.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,8 @@ struct HostDos::OpenFile {
   int fd = -1;
   uint8_t access = platform::kAccessRead;
   bool written = false;
+  std::string path;               // the name it was opened by
+  struct stat seen = {};          // as the open left it, or this run's own last change
   // The file pointer lives here, not in the kernel: reads and writes give their offsets, so that
   // a move costs no system call and a read served from the read-ahead block costs none either.
   uint64_t position = 0;
@@ -66,6 +69,21 @@ std::string HostPath(std::string_view dos_path) {
 // DOS's read-only attribute: the owner may not write. It binds whoever opens the file, root too,
 // so it is checked here and not left to the kernel.
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// A file opened for writing is held exclusively until its close, so that a second run cannot
+// read the block before the first one writes it and then write the old one back. The lock is
+// advisory: it binds whoever asks for it, as this program does. Where the file system keeps no
+// locks the file is opened all the same.
+uint16_t LockForWriting(int fd) {
+  int result = 0;
+  do {
+    result = flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+  return errno == EWOULDBLOCK ? dos_error::kSharingViolation : DosErrorFor(errno);
+}
 
 // Why DOS would refuse the open: not a file, or a read-only one opened for writing.
 uint16_t Refusal(const struct stat& status, uint8_t access) {
@@ -129,6 +147,28 @@ HostDos::OpenFile* HostDos::Find(uint16_t handle) {
   return it == files_.end() ? nullptr : it->second.get();
 }
 
+// The same device and inode under the name, and the same size, modification and change times:
+// a copy over the file, a rename or removal, a truncation or another run's write all show here.
+uint16_t HostDos::ChangedSinceSeen(const OpenFile& file) {
+  struct stat held = {};
+  if (fstat(file.fd, &held) != 0) return DosErrorFor(errno);
+  struct stat named = {};
+  if (stat(file.path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    return dos_error::kInvalidDiskChange;
+  }
+  const struct stat& seen = file.seen;
+  if (held.st_dev != seen.st_dev || held.st_ino != seen.st_ino || held.st_size != seen.st_size ||
+      !SameTime(held.st_mtim, seen.st_mtim) || !SameTime(held.st_ctim, seen.st_ctim)) {
+    return dos_error::kInvalidDiskChange;
+  }
+  return 0;
+}
+
+void HostDos::NoteOwnChange(OpenFile& file) {
+  struct stat now = {};
+  if (fstat(file.fd, &now) == 0) file.seen = now;
+}
+
 uint16_t HostDos::FreeHandle() const {
   for (uint16_t handle = kFirstHandle; handle <= kLastHandle; ++handle) {
     if (!files_.contains(handle)) return handle;
@@ -166,8 +206,9 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   if (opened.error) return {opened.error};
   int fd = static_cast<int>(opened.value);
 
+  uint16_t refused = mode == platform::kAccessRead ? 0 : LockForWriting(fd);
   struct stat status = {};
-  uint16_t refused = fstat(fd, &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
+  if (!refused) refused = fstat(fd, &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
   if (refused) {
     ::close(fd);
     return {refused};
@@ -177,6 +218,8 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->access = mode;
+  file->path = found.path;
+  file->seen = status;
   file->opened_mtime = status.st_mtim;
   file->ahead.CheckFile(status);
   files_[handle] = std::move(file);
@@ -206,6 +249,7 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
+  if (uint16_t changed = ChangedSinceSeen(*file)) return {changed};
   file->ahead.Forget();
 
   if (count == 0) {  // DOS's way to set the file's length: it ends at the file pointer
@@ -214,29 +258,80 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
         true);
     if (cut.error) return {cut.error};
     file->written = true;
+    NoteOwnChange(*file);
     return {0, 0};
   }
 
-  if (!RoomForWrite(file->fd, file->position, count)) return {0, 0};
+  DosResult result = WriteWhole(*file, buffer, count);
+  if (result.value > 0) file->written = true;
+  if (result.value < count) KeepStamp(*file);
+  file->position += result.value;
+  NoteOwnChange(*file);
+  return result;
+}
+
+// A block patched in place is stored whole or not at all. Where the room check cannot tell (a
+// file system that reserves nothing ahead), what a short write stored is put back from the bytes
+// that were there, and the file ends where it ended.
+DosResult HostDos::WriteWhole(OpenFile& file, const uint8_t* buffer, uint16_t count) {
+  const off_t at = static_cast<off_t>(file.position);
+  std::vector<uint8_t> before;
+  if (file.access == platform::kAccessReadWrite) {
+    before.resize(count);
+    Outcome got = Run([&] { return static_cast<long long>(::pread(file.fd, before.data(), count, at)); }, true);
+    if (got.error) return {got.error};
+    before.resize(static_cast<std::size_t>(got.value));
+  }
+
+  if (!RoomForWrite(file.fd, file.position, count)) return {0, 0};
   uint32_t total = 0;
+  Outcome failure;
   while (total < count) {
     Outcome put = Run(
         [&] {
-          return static_cast<long long>(::pwrite(file->fd, buffer + total, count - total,
-                                                 static_cast<off_t>(file->position + total)));
+          return static_cast<long long>(
+              ::pwrite(file.fd, buffer + total, count - total, at + static_cast<off_t>(total)));
         },
         true);
     if (put.error) {
-      // A full disk stores fewer bytes and reports no error; so do the bytes before a failure.
-      if (MeansDiskFull(put.posix_error) || total > 0) break;
-      return {put.error};
+      failure = put;
+      break;
     }
     if (put.value == 0) break;
     total += static_cast<uint32_t>(put.value);
   }
-  if (total > 0) file->written = true;
-  file->position += total;
-  return {0, total};
+  if (total == count) return {0, total};
+  if (total > 0 && !PutBack(file, at, before, total)) return {0, total};  // what is there, told
+  // A full disk stores nothing and reports no error, as on DOS; any other failure is its own.
+  if (failure.error && !MeansDiskFull(failure.posix_error)) return {failure.error};
+  return {0, 0};
+}
+
+bool HostDos::PutBack(OpenFile& file, off_t at, const std::vector<uint8_t>& before, uint32_t stored) {
+  if (file.access != platform::kAccessReadWrite) return false;
+  const std::size_t over = std::min<std::size_t>(before.size(), stored);
+  std::size_t done = 0;
+  while (done < over) {
+    Outcome put = Run(
+        [&] {
+          return static_cast<long long>(
+              ::pwrite(file.fd, before.data() + done, over - done, at + static_cast<off_t>(done)));
+        },
+        true);
+    if (put.error || put.value == 0) return false;
+    done += static_cast<std::size_t>(put.value);
+  }
+  const off_t end = at + static_cast<off_t>(stored);
+  return end <= file.seen.st_size || ftruncate(file.fd, file.seen.st_size) == 0;
+}
+
+// The room check's reservation and a write put back mark the file modified on most file systems
+// though no byte changed: a file left unwritten keeps the modification time it had.
+void HostDos::KeepStamp(OpenFile& file) {
+  struct stat now = {};
+  if (fstat(file.fd, &now) != 0 || SameTime(now.st_mtim, file.seen.st_mtim)) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, file.seen.st_mtim};
+  futimens(file.fd, times);
 }
 
 DosResult HostDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {

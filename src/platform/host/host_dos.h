@@ -1,6 +1,8 @@
 #pragma once
 // DOS on the real file system: DOS paths and the environment mapped to the host's, POSIX errors
 // mapped to DOS error numbers, modification times as DOS stamps.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,6 +56,15 @@ class HostDos {
   template <class Call>
   Outcome Run(Call call, bool may_retry);
   OpenFile* Find(uint16_t handle);
+  // 0 while the file held is still the one its name gives and nobody but this run has changed
+  // it since the open; else the error that refuses the write.
+  static uint16_t ChangedSinceSeen(const OpenFile& file);
+  // Takes the file's state after this run's own change as the one to compare with.
+  static void NoteOwnChange(OpenFile& file);
+  platform::DosResult WriteWhole(OpenFile& file, const uint8_t* buffer, uint16_t count);
+  // Writes back the bytes a short write of `stored` bytes at `at` replaced; false when it cannot.
+  bool PutBack(OpenFile& file, off_t at, const std::vector<uint8_t>& before, uint32_t stored);
+  static void KeepStamp(OpenFile& file);
   uint16_t FreeHandle() const;
 
   std::string ProgramPathForDos(const std::string& program_path);

@@ -24,16 +24,26 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The other spellings of `name` in `directory`: the first in byte order, or nothing.
-// Sets errno when the directory cannot be read.
+bool IsRegularFile(const std::string& path) {
+  struct stat status = {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The other spellings of `name` in `directory`: a regular file before anything else (DOS has one
+// name for them all, and only a file can be opened), then the first in byte order; nothing when
+// there is none. Sets errno when the directory cannot be read.
 std::optional<std::string> OtherCase(const std::string& directory, const std::string& name) {
   DIR* dir = opendir(directory.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
+  bool best_is_file = false;
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate = entry->d_name;
-    if (candidate != name && EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) {
+    if (candidate == name || !EqualIgnoringCase(candidate, name)) continue;
+    const bool is_file = IsRegularFile(directory + "/" + std::string(candidate));
+    if (!best || (is_file && !best_is_file) || (is_file == best_is_file && candidate < *best)) {
       best = std::string(candidate);
+      best_is_file = is_file;
     }
   }
   closedir(dir);
@@ -45,9 +55,10 @@ std::optional<std::string> OtherCase(const std::string& directory, const std::st
 
 Located Locate(const std::string& path) {
   Located found{path};
-  if (stat(path.c_str(), &found.status) == 0) return found;
-  found.error = errno;
-  if (found.error != ENOENT) return found;
+  const bool exists = stat(path.c_str(), &found.status) == 0;
+  if (exists && S_ISREG(found.status.st_mode)) return found;
+  found.error = exists ? 0 : errno;
+  if (!exists && found.error != ENOENT) return found;
 
   std::size_t slash = path.rfind('/');
   std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
@@ -58,15 +69,18 @@ Located Locate(const std::string& path) {
 
   std::optional<std::string> other = name.empty() ? std::nullopt : OtherCase(directory, name);
   if (!other) {
+    if (exists) return found;
     if (errno == EIO)
       found.error = EIO;
     else
       found.error = IsDirectory(directory) ? ENOENT : ENOTDIR;
     return found;
   }
-  found.path = path.substr(0, name_start) + *other;
-  found.error = stat(found.path.c_str(), &found.status) == 0 ? 0 : errno;
-  return found;
+  Located spelled{path.substr(0, name_start) + *other};
+  spelled.error = stat(spelled.path.c_str(), &spelled.status) == 0 ? 0 : errno;
+  // A name as given that is no file gives way only to another spelling that is one.
+  if (exists && (spelled.error != 0 || !S_ISREG(spelled.status.st_mode))) return found;
+  return spelled;
 }
 
 }  // namespace dovoze::host

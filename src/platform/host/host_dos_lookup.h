@@ -12,10 +12,11 @@ struct Located {
   int error = 0;            // 0, or the errno of the failure
 };
 
-// Finds path as given or, when no such file exists, the name in its directory that equals its
-// last part without regard to ASCII case (the first such name in byte order when there are
-// several). The directory part is taken as given. A missing file in an existing directory fails
-// with ENOENT; a directory of the path that is missing, or is not one, fails with ENOTDIR.
+// Finds path as given or, when no such regular file exists, the name in its directory that
+// equals its last part without regard to ASCII case: a regular file before anything else, then
+// the first such name in byte order. The directory part is taken as given. A missing file in an
+// existing directory fails with ENOENT; a directory of the path that is missing, or is not one,
+// fails with ENOTDIR.
 Located Locate(const std::string& path);
 
 }  // namespace dovoze::host

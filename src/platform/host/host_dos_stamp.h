@@ -7,8 +7,8 @@
 namespace dovoze::host {
 
 // date << 16 | time, DOS's packing: (year - 1980) << 9 | month << 5 | day, and
-// hour << 11 | minute << 5 | second / 2. A time before 1980 gives the first stamp DOS has,
-// one after 2107 the last.
+// hour << 11 | minute << 5 | second / 2. A date before 1980 gives the first date DOS has, one
+// after 2107 the last, with the time of day as it is.
 uint32_t PackStamp(const timespec& time);
 
 // The time a stamp stands for, or nothing when the stamp names no real date and time. When the

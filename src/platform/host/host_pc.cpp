@@ -1,7 +1,9 @@
 #include "platform/host/host_pc.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,11 +97,32 @@ bool TerminalIsLargeEnough(const Terminal::Size& size, int size_error, std::stri
   return false;
 }
 
+// What a run holds open at most at once: the terminal, the signal pipe's two ends, a directory
+// read for a name spelled otherwise, and VOV.EXE.
+constexpr int kDescriptorsNeeded = 5;
+
+// Said before anything starts: with fewer free descriptors, a probe of VOV.EXE would fail and the
+// run would call the file missing.
+bool EnoughDescriptors(std::string& error) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  int free = 0;
+  for (rlim_t fd = 0; fd < limit.rlim_cur && free < kDescriptorsNeeded; ++fd) {
+    if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
+  }
+  if (free >= kDescriptorsNeeded) return true;
+  error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) + " free and " +
+          std::to_string(free) + " of the " + std::to_string(limit.rlim_cur) +
+          " allowed (ulimit -n) are";
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   std::string program_path;
   if (!ProgramPath(program_path, error)) return nullptr;
+  if (!EnoughDescriptors(error)) return nullptr;
   std::unique_ptr<Terminal> terminal = Terminal::Open(error);
   if (!terminal) return nullptr;
   Terminal::Size size;
@@ -133,7 +156,10 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
   rows_ = static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows));
   buffer_.assign(static_cast<std::size_t>(rows_) * kColumns, platform::Cell{});
   renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background}, size.rows, size.columns);
-  decoder_ = std::make_unique<KeyDecoder>();
+  // The keyboard buffer of the BIOS: keys beyond its room are dropped.
+  decoder_ = std::make_unique<KeyDecoder>([this](uint16_t key) {
+    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
+  });
   vectors_.fill(&no_op_handler_);
   vectors_[platform::vectors::kCriticalError] = &fail_handler_;
   dos_ = std::make_unique<HostDos>(
@@ -148,7 +174,7 @@ HostPc::~HostPc() {
 
 // ---- Signals ------------------------------------------------------------------------------
 
-void HostPc::Enter() { DispatchSignals(); }
+void HostPc::Entered() { DispatchSignals(); }
 
 bool HostPc::DispatchSignals() {
   EndIfFatalSignalWaits();
@@ -228,7 +254,7 @@ void HostPc::Render(std::string_view after) {
 // a key typed in between is taken at the next look, as a keyboard's own delay would.
 void HostPc::ReadTerminal(bool ready) {
   if (!ready && NowUs() < quiet_until_us_) {
-    TakeDecodedKeys();
+    SettleHeldSequence();
     return;
   }
   uint8_t bytes[1024];
@@ -242,15 +268,12 @@ void HostPc::ReadTerminal(bool ready) {
     if (count > 0) last_input_ms_ = NowMs();
   } while (count == sizeof bytes);
   quiet_until_us_ = NowUs() + kQuietUs;
-  TakeDecodedKeys();
+  SettleHeldSequence();
 }
 
-void HostPc::TakeDecodedKeys() {
+void HostPc::SettleHeldSequence() {
   if (decoder_->Holding()) {
     decoder_->Timeout(static_cast<int>(std::min<int64_t>(NowMs() - last_input_ms_, KeyDecoder::kSettleMs)));
-  }
-  while (std::optional<uint16_t> key = decoder_->Take()) {
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(*key);
   }
 }
 
@@ -295,93 +318,93 @@ void HostPc::RestoreTerminal() {
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
 }
 
+void HostPc::RepeatFinalLineIfHidden() {
+  Terminal::Size size;
+  if (standard_output_.empty() || terminal_->GetSize(size) != 0) return;
+  if (size.rows >= kNeededRows) return;
+  // After the last frame the cursor is on the terminal's last row: the text goes below it,
+  // as plain text without the bells that were heard already.
+  std::string text = "\r\n";
+  for (char c : standard_output_) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\a') continue;
+    text += byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F) ? c : '?';
+  }
+  if (int e = terminal_->WriteAll(text); e != 0) NoteFailure("cannot write to the terminal", e);
+}
+
 // ---- DOS ----------------------------------------------------------------------------------
 
-platform::DosVersionNumber HostPc::DosVersion() {
-  Enter();
+platform::DosVersionNumber HostPc::DoDosVersion() {
   return dos_->DosVersion();
 }
 
-platform::Vector HostPc::GetVector(uint8_t number) {
-  Enter();
+platform::Vector HostPc::DoGetVector(uint8_t number) {
   return vectors_[number];
 }
 
-void HostPc::SetVector(uint8_t number, platform::Vector handler) {
-  Enter();
+void HostPc::DoSetVector(uint8_t number, platform::Vector handler) {
   vectors_[number] = handler != nullptr ? handler : &no_op_handler_;
 }
 
 // An open may wait on a slow disk, and the search reads the whole file after it: what the
 // program has drawn is shown first, as a PC shows it the moment it is drawn.
-platform::DosResult HostPc::Open(std::string_view path, uint8_t access) {
-  Enter();
+platform::DosResult HostPc::DoOpen(std::string_view path, uint8_t access) {
   Render();
   return dos_->Open(path, access);
 }
 
-platform::DosResult HostPc::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  Enter();
+platform::DosResult HostPc::DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
   return dos_->Read(handle, buffer, count);
 }
 
 // A fatal signal during a write, and until the file is closed, waits: the file is never left
 // half patched.
-platform::DosResult HostPc::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
-  Enter();
+platform::DosResult HostPc::DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
   signals_->HoldFatal(true);
   platform::DosResult result = dos_->Write(handle, buffer, count);
   signals_->HoldFatal(dos_->WritePending());
   return result;
 }
 
-platform::DosResult HostPc::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
-  Enter();
+platform::DosResult HostPc::DoSeek(uint16_t handle, int32_t offset, uint8_t origin) {
   return dos_->Seek(handle, offset, origin);
 }
 
-platform::DosResult HostPc::Close(uint16_t handle) {
-  Enter();
+platform::DosResult HostPc::DoClose(uint16_t handle) {
   platform::DosResult result = dos_->Close(handle);
   signals_->HoldFatal(dos_->WritePending());
   EndIfFatalSignalWaits();
   return result;
 }
 
-platform::DosResult HostPc::GetStamp(uint16_t handle) {
-  Enter();
+platform::DosResult HostPc::DoGetStamp(uint16_t handle) {
   return dos_->GetStamp(handle);
 }
 
-platform::DosResult HostPc::SetStamp(uint16_t handle, uint32_t stamp) {
-  Enter();
+platform::DosResult HostPc::DoSetStamp(uint16_t handle, uint32_t stamp) {
   return dos_->SetStamp(handle, stamp);
 }
 
-platform::DosDate HostPc::Today() {
-  Enter();
+platform::DosDate HostPc::DoToday() {
   return dos_->Today();
 }
 
-std::span<const uint8_t> HostPc::EnvironmentBlock() {
-  Enter();
+std::span<const uint8_t> HostPc::DoEnvironmentBlock() {
   return dos_->EnvironmentBlock();
 }
 
-void* HostPc::Allocate(std::size_t size) {
-  Enter();
+void* HostPc::DoAllocate(std::size_t size) {
   return dos_->Allocate(size);
 }
 
-void HostPc::Release(void* block, std::size_t size) {
-  Enter();
+void HostPc::DoRelease(void* block, std::size_t size) {
   dos_->Release(block, size);
 }
 
 // ---- Video --------------------------------------------------------------------------------
 
-platform::VideoInfo HostPc::Video() {
-  Enter();
+platform::VideoInfo HostPc::DoVideo() {
   platform::VideoInfo info;
   info.mode = 3;
   info.rows = rows_;
@@ -389,48 +412,40 @@ platform::VideoInfo HostPc::Video() {
   return info;
 }
 
-uint16_t HostPc::MultitaskerBuffer(uint16_t segment) {
-  Enter();
+uint16_t HostPc::DoMultitaskerBuffer(uint16_t segment) {
   return segment;
 }
 
-platform::Cell* HostPc::TextBuffer(uint16_t segment) {
-  Enter();
+platform::Cell* HostPc::DoTextBuffer(uint16_t segment) {
   return segment == kColorSegment ? buffer_.data() : nullptr;
 }
 
-void HostPc::WaitRetrace() { Enter(); }
+void HostPc::DoWaitRetrace() {}
 
-uint16_t HostPc::CursorPosition() {
-  Enter();
+uint16_t HostPc::DoCursorPosition() {
   return cursor_position_;
 }
 
-void HostPc::SetCursorPosition(uint16_t position) {
-  Enter();
+void HostPc::DoSetCursorPosition(uint16_t position) {
   cursor_position_ = position;
 }
 
-uint16_t HostPc::CursorShape() {
-  Enter();
+uint16_t HostPc::DoCursorShape() {
   return cursor_shape_;
 }
 
-void HostPc::SetCursorShape(uint16_t shape) {
-  Enter();
+void HostPc::DoSetCursorShape(uint16_t shape) {
   cursor_shape_ = shape;
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------
 
-bool HostPc::KeyWaiting() {
-  Enter();
+bool HostPc::DoKeyWaiting() {
   ReadTerminal();
   return !keys_.empty();
 }
 
-uint16_t HostPc::ReadKey() {
-  Enter();
+uint16_t HostPc::DoReadKey() {
   ReadTerminal();
   while (keys_.empty()) {
     Render();
@@ -442,34 +457,29 @@ uint16_t HostPc::ReadKey() {
   return key;
 }
 
-void HostPc::FlushKeys() {
-  Enter();
+void HostPc::DoFlushKeys() {
   keys_.clear();
   decoder_->Clear();
   if (int e = terminal_->DiscardInput(); e != 0) NoteFailure("cannot discard the terminal's input", e);
 }
 
-void HostPc::Idle() {
-  Enter();
+void HostPc::DoIdle() {
   Render();
   ReadTerminal();
   if (keys_.empty()) WaitForInput();
 }
 
-uint8_t HostPc::ShiftFlags() {
-  Enter();
+uint8_t HostPc::DoShiftFlags() {
   return shift_flags_;
 }
 
-void HostPc::SetShiftFlags(uint8_t flags) {
-  Enter();
+void HostPc::DoSetShiftFlags(uint8_t flags) {
   shift_flags_ = flags;
 }
 
 // ---- Speaker, time, bell ------------------------------------------------------------------
 
-void HostPc::SpeakerOn(uint16_t divisor) {
-  Enter();
+void HostPc::DoSpeakerOn(uint16_t divisor) {
   if (!tone_->speaker()) {
     Bell();
     return;
@@ -478,13 +488,11 @@ void HostPc::SpeakerOn(uint16_t divisor) {
   if (int e = tone_->On(divisor); e != 0) NoteFailure("cannot sound the speaker", e);
 }
 
-void HostPc::SpeakerOff() {
-  Enter();
+void HostPc::DoSpeakerOff() {
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
 }
 
-void HostPc::Delay(uint16_t milliseconds) {
-  Enter();
+void HostPc::DoDelay(uint16_t milliseconds) {
   Render();
   int64_t deadline = NowMs() + milliseconds;
   for (int64_t left = milliseconds; left > 0; left = deadline - NowMs()) {
@@ -502,24 +510,24 @@ void HostPc::Delay(uint16_t milliseconds) {
   DispatchSignals();
 }
 
-void HostPc::Bell() {
-  Enter();
+void HostPc::DoBell() {
   Render("\a");  // the bell goes with what the program shows at that moment, in the same write
 }
 
 // ---- Mouse, standard output ---------------------------------------------------------------
 
-bool HostPc::MouseReset() {
-  Enter();
+bool HostPc::DoMouseReset() {
   return false;
 }
 
-void HostPc::MouseShow() { Enter(); }
+void HostPc::DoMouseShow() {}
 
-void HostPc::MouseHide() { Enter(); }
+void HostPc::DoMouseHide() {}
 
-// The screen services show these bytes themselves.
-void HostPc::StandardOutput(std::span<const uint8_t>) { Enter(); }
+// The screen services show these bytes themselves; they are kept for the end.
+void HostPc::DoStandardOutput(std::span<const uint8_t> bytes) {
+  standard_output_.append(bytes.begin(), bytes.end());
+}
 
 // ---- The end ------------------------------------------------------------------------------
 
@@ -527,6 +535,7 @@ void HostPc::EndProgram(uint8_t) {
   DispatchSignals();
   Render();
   RestoreTerminal();
+  RepeatFinalLineIfHidden();
   dos_->CloseAll();
   EndIfFatalSignalWaits();
 }

@@ -29,58 +29,59 @@ class HostPc final : public platform::Pc {
   // error, when there is no terminal or it is smaller than 80 x 24; nothing has been touched
   // then.
   static std::unique_ptr<HostPc> Open(std::string& error);
+  using platform::Pc::Open;  // DOS's, beside this one
   ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
   HostPc(const HostPc&) = delete;
   HostPc& operator=(const HostPc&) = delete;
 
+ protected:
   // ---- DOS ----
-  platform::DosVersionNumber DosVersion() override;
-  platform::Vector GetVector(uint8_t number) override;
-  void SetVector(uint8_t number, platform::Vector handler) override;
-  platform::DosResult Open(std::string_view path, uint8_t access) override;
-  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override;
-  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
-  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) override;
-  platform::DosResult Close(uint16_t handle) override;
-  platform::DosResult GetStamp(uint16_t handle) override;
-  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp) override;
-  platform::DosDate Today() override;
-  std::span<const uint8_t> EnvironmentBlock() override;
-  void* Allocate(std::size_t size) override;
-  void Release(void* block, std::size_t size) override;
+  platform::DosVersionNumber DoDosVersion() override;
+  platform::Vector DoGetVector(uint8_t number) override;
+  void DoSetVector(uint8_t number, platform::Vector handler) override;
+  platform::DosResult DoOpen(std::string_view path, uint8_t access) override;
+  platform::DosResult DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) override;
+  platform::DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
+  platform::DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) override;
+  platform::DosResult DoClose(uint16_t handle) override;
+  platform::DosResult DoGetStamp(uint16_t handle) override;
+  platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override;
+  platform::DosDate DoToday() override;
+  std::span<const uint8_t> DoEnvironmentBlock() override;
+  void* DoAllocate(std::size_t size) override;
+  void DoRelease(void* block, std::size_t size) override;
 
   // ---- Video ----
-  platform::VideoInfo Video() override;
-  uint16_t MultitaskerBuffer(uint16_t segment) override;
-  platform::Cell* TextBuffer(uint16_t segment) override;
-  void WaitRetrace() override;
-  uint16_t CursorPosition() override;
-  void SetCursorPosition(uint16_t position) override;
-  uint16_t CursorShape() override;
-  void SetCursorShape(uint16_t shape) override;
+  platform::VideoInfo DoVideo() override;
+  uint16_t DoMultitaskerBuffer(uint16_t segment) override;
+  platform::Cell* DoTextBuffer(uint16_t segment) override;
+  void DoWaitRetrace() override;
+  uint16_t DoCursorPosition() override;
+  void DoSetCursorPosition(uint16_t position) override;
+  uint16_t DoCursorShape() override;
+  void DoSetCursorShape(uint16_t shape) override;
 
   // ---- Keyboard ----
-  bool KeyWaiting() override;
-  uint16_t ReadKey() override;
-  void FlushKeys() override;
-  void Idle() override;
-  uint8_t ShiftFlags() override;
-  void SetShiftFlags(uint8_t flags) override;
+  bool DoKeyWaiting() override;
+  uint16_t DoReadKey() override;
+  void DoFlushKeys() override;
+  void DoIdle() override;
+  uint8_t DoShiftFlags() override;
+  void DoSetShiftFlags(uint8_t flags) override;
 
   // ---- Speaker, time, bell ----
-  void SpeakerOn(uint16_t divisor) override;
-  void SpeakerOff() override;
-  void Delay(uint16_t milliseconds) override;
-  void Bell() override;
+  void DoSpeakerOn(uint16_t divisor) override;
+  void DoSpeakerOff() override;
+  void DoDelay(uint16_t milliseconds) override;
+  void DoBell() override;
 
   // ---- Mouse: the host has no driver ----
-  bool MouseReset() override;
-  void MouseShow() override;
-  void MouseHide() override;
+  bool DoMouseReset() override;
+  void DoMouseShow() override;
+  void DoMouseHide() override;
 
-  void StandardOutput(std::span<const uint8_t> bytes) override;
+  void DoStandardOutput(std::span<const uint8_t> bytes) override;
 
- protected:
   void EndProgram(uint8_t exit_code) override;
 
  private:
@@ -101,7 +102,7 @@ class HostPc final : public platform::Pc {
 
   // Every entry point starts here: a Ctrl-C pressed since is handled now, and a fatal signal
   // held back while a file was being written ends the program once it may.
-  void Enter();
+  void Entered() override;
   bool DispatchSignals();  // true when a break, a stop, or a new terminal size was handled
   void Stop();
   void TakeTerminalBack();
@@ -112,12 +113,15 @@ class HostPc final : public platform::Pc {
   // Reads what the terminal has (without waiting) into the decoder; settles a held sequence
   // once the terminal has been quiet long enough.
   void ReadTerminal(bool ready = false);  // ready: a wait saw the terminal ready
-  void TakeDecodedKeys();
+  void SettleHeldSequence();  // once the terminal has been quiet long enough
   // Blocks until the terminal has input, a signal arrives, or a held sequence times out; at
   // once when a signal came since the caller's last frame.
   void WaitForInput();
   void NoteFailure(const std::string& what, int error_number);
   void RestoreTerminal();
+  // In a terminal made too short during the run to show the final line at row 23, that line
+  // once more below the screen.
+  void RepeatFinalLineIfHidden();
 
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<SignalWatch> signals_;
@@ -143,6 +147,7 @@ class HostPc final : public platform::Pc {
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage
+  std::string standard_output_;  // what the program wrote there: its final line, maybe "^C"
 };
 
 }  // namespace dovoze::host

@@ -113,17 +113,9 @@ void KeyDecoder::Timeout(int quiet_ms) {
   held_.clear();
 }
 
-std::optional<uint16_t> KeyDecoder::Take() {
-  if (keys_.empty()) return std::nullopt;
-  uint16_t key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
 void KeyDecoder::Clear() {
   held_.clear();
   dropping_ = false;
-  keys_.clear();
 }
 
 void KeyDecoder::Settle() {
@@ -149,7 +141,7 @@ void KeyDecoder::Settle() {
 }
 
 void KeyDecoder::Emit(std::optional<uint16_t> key) {
-  if (key) keys_.push_back(*key);
+  if (key) sink_(*key);
 }
 
 }  // namespace dovoze::host

@@ -2,7 +2,7 @@
 // Turns what a terminal sends into PC key codes. A pure object: it is fed bytes and told how
 // long the terminal has been quiet; it owns no file descriptor and reads no clock.
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,6 +10,10 @@ namespace dovoze::host {
 
 class KeyDecoder {
  public:
+  // Where each key goes as soon as it is decoded.
+  using KeySink = std::function<void(uint16_t)>;
+  explicit KeyDecoder(KeySink sink) : sink_(std::move(sink)) {}
+
   // How long a held ESC (or a sequence begun) waits for the rest before it is settled.
   static constexpr int kSettleMs = 50;
   // Longer than any real key's sequence: a sequence this long is unknown, and the rest of it
@@ -22,7 +26,7 @@ class KeyDecoder {
   void Timeout(int quiet_ms);
   // True while bytes are held that only more bytes or a timeout can settle.
   bool Holding() const { return !held_.empty(); }
-  std::optional<uint16_t> Take();
+  // Drops the bytes held.
   void Clear();
 
  private:
@@ -31,7 +35,7 @@ class KeyDecoder {
 
   std::string held_;
   bool dropping_ = false;  // inside an overlong sequence, until its final byte
-  std::deque<uint16_t> keys_;
+  KeySink sink_;
 };
 
 }  // namespace dovoze::host

@@ -9,7 +9,7 @@ void SimPc::SetEnvironmentUnterminated(bool on) { impl_->environment_unterminate
 
 // Built when the program first asks, from the set-up as it stands then; it stays put for the
 // rest of the run, as DOS's block does.
-std::span<const uint8_t> SimPc::EnvironmentBlock() {
+std::span<const uint8_t> SimPc::DoEnvironmentBlock() {
   if (impl_->environment_block.empty()) {
     impl_->environment_block = BuildEnvironmentBlock(EnvironmentSetting{
         impl_->environment, impl_->program_path, impl_->version, impl_->environment_unterminated});

@@ -32,18 +32,18 @@ std::vector<std::string> SimPc::FilePaths() const { return impl_->dos.FilePaths(
 
 // ---- DOS calls ----------------------------------------------------------------------------
 
-platform::DosResult SimPc::Open(std::string_view path, uint8_t access) { return impl_->dos.Open(path, access); }
-platform::DosResult SimPc::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
+platform::DosResult SimPc::DoOpen(std::string_view path, uint8_t access) { return impl_->dos.Open(path, access); }
+platform::DosResult SimPc::DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
   return impl_->dos.Read(handle, buffer, count);
 }
-platform::DosResult SimPc::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+platform::DosResult SimPc::DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
   return impl_->dos.Write(handle, buffer, count);
 }
-platform::DosResult SimPc::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
+platform::DosResult SimPc::DoSeek(uint16_t handle, int32_t offset, uint8_t origin) {
   return impl_->dos.Seek(handle, offset, origin);
 }
-platform::DosResult SimPc::Close(uint16_t handle) { return impl_->dos.Close(handle); }
-platform::DosResult SimPc::GetStamp(uint16_t handle) { return impl_->dos.GetStamp(handle); }
-platform::DosResult SimPc::SetStamp(uint16_t handle, uint32_t stamp) { return impl_->dos.SetStamp(handle, stamp); }
+platform::DosResult SimPc::DoClose(uint16_t handle) { return impl_->dos.Close(handle); }
+platform::DosResult SimPc::DoGetStamp(uint16_t handle) { return impl_->dos.GetStamp(handle); }
+platform::DosResult SimPc::DoSetStamp(uint16_t handle, uint32_t stamp) { return impl_->dos.SetStamp(handle, stamp); }
 
 }  // namespace dovoze::sim

@@ -41,7 +41,7 @@ void SimPc::Impl::OutOfKeys() const {
 
 // ---- Keyboard BIOS ----------------------------------------------------------------------------
 
-bool SimPc::KeyWaiting() {
+bool SimPc::DoKeyWaiting() {
   impl_->CountKeyRead();
   if (impl_->keys.empty()) return false;
   KeyEntry& head = impl_->keys.front();
@@ -52,7 +52,7 @@ bool SimPc::KeyWaiting() {
   return true;
 }
 
-uint16_t SimPc::ReadKey() {
+uint16_t SimPc::DoReadKey() {
   impl_->CountKeyRead();
   if (impl_->keys.empty()) impl_->OutOfKeys();
   KeyEntry head = impl_->keys.front();
@@ -61,29 +61,29 @@ uint16_t SimPc::ReadKey() {
   return head.code;
 }
 
-void SimPc::FlushKeys() { impl_->keys.clear(); }
+void SimPc::DoFlushKeys() { impl_->keys.clear(); }
 
-void SimPc::Idle() {
+void SimPc::DoIdle() {
   impl_->CountKeyRead();
   if (impl_->keys.empty()) impl_->OutOfKeys();
 }
 
-uint8_t SimPc::ShiftFlags() { return impl_->shift_flags; }
-void SimPc::SetShiftFlags(uint8_t flags) { impl_->shift_flags = flags; }
+uint8_t SimPc::DoShiftFlags() { return impl_->shift_flags; }
+void SimPc::DoSetShiftFlags(uint8_t flags) { impl_->shift_flags = flags; }
 
 // ---- Speaker and time -------------------------------------------------------------------------
 
-void SimPc::SpeakerOn(uint16_t divisor) {
+void SimPc::DoSpeakerOn(uint16_t divisor) {
   uint32_t counts = divisor == 0 ? 0x10000 : divisor;  // the timer counts 0 as 65536
   impl_->speaker_on = true;
   ++impl_->tones_started;
   impl_->tones.push_back(Tone{kTimerHertz / counts, 0});
 }
 
-void SimPc::SpeakerOff() { impl_->speaker_on = false; }
+void SimPc::DoSpeakerOff() { impl_->speaker_on = false; }
 
 // Only waits move the clock, so a tone lasts the waits made while it sounds.
-void SimPc::Delay(uint16_t milliseconds) {
+void SimPc::DoDelay(uint16_t milliseconds) {
   impl_->CountKeyRead();
   if (impl_->speaker_on && impl_->tones_started == impl_->break_during_tone && !impl_->break_during_tone_done) {
     impl_->break_during_tone_done = true;
@@ -94,6 +94,6 @@ void SimPc::Delay(uint16_t milliseconds) {
   if (impl_->speaker_on) impl_->tones.back().milliseconds += milliseconds;
 }
 
-void SimPc::Bell() {}
+void SimPc::DoBell() {}
 
 }  // namespace dovoze::sim

@@ -79,12 +79,12 @@ bool SimPc::VectorsRestored() const {
 
 // ---- DOS --------------------------------------------------------------------------------------
 
-platform::DosVersionNumber SimPc::DosVersion() { return impl_->version; }
-platform::Vector SimPc::GetVector(uint8_t number) { return impl_->vectors[number]; }
-void SimPc::SetVector(uint8_t number, platform::Vector handler) { impl_->vectors[number] = handler; }
-platform::DosDate SimPc::Today() { return impl_->today; }
+platform::DosVersionNumber SimPc::DoDosVersion() { return impl_->version; }
+platform::Vector SimPc::DoGetVector(uint8_t number) { return impl_->vectors[number]; }
+void SimPc::DoSetVector(uint8_t number, platform::Vector handler) { impl_->vectors[number] = handler; }
+platform::DosDate SimPc::DoToday() { return impl_->today; }
 
-void* SimPc::Allocate(std::size_t size) {
+void* SimPc::DoAllocate(std::size_t size) {
   if (impl_->heap_faulted) return nullptr;
   auto block = std::make_unique<uint8_t[]>(std::max<std::size_t>(size, 1));
   void* address = block.get();
@@ -92,18 +92,18 @@ void* SimPc::Allocate(std::size_t size) {
   return address;
 }
 
-void SimPc::Release(void* block, std::size_t) { impl_->blocks.erase(block); }
+void SimPc::DoRelease(void* block, std::size_t) { impl_->blocks.erase(block); }
 
 // ---- Mouse, standard output, the end -------------------------------------------------------
 
-bool SimPc::MouseReset() {
+bool SimPc::DoMouseReset() {
   impl_->mouse_shown = false;
   return impl_->mouse_present;
 }
-void SimPc::MouseShow() { impl_->mouse_shown = true; }
-void SimPc::MouseHide() { impl_->mouse_shown = false; }
+void SimPc::DoMouseShow() { impl_->mouse_shown = true; }
+void SimPc::DoMouseHide() { impl_->mouse_shown = false; }
 
-void SimPc::StandardOutput(std::span<const uint8_t> bytes) {
+void SimPc::DoStandardOutput(std::span<const uint8_t> bytes) {
   impl_->stdout_bytes.insert(impl_->stdout_bytes.end(), bytes.begin(), bytes.end());
 }
 

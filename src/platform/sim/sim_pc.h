@@ -99,45 +99,45 @@ class SimPc : public platform::Pc {
   std::size_t OutstandingBlocks() const;  // heap blocks allocated and not released
   bool MouseShown() const;
 
-  // ---- platform::Pc ----
-  platform::DosVersionNumber DosVersion() override;
-  platform::Vector GetVector(uint8_t number) override;
-  void SetVector(uint8_t number, platform::Vector handler) override;
-  platform::DosResult Open(std::string_view path, uint8_t access) override;
-  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override;
-  platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
-  platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) override;
-  platform::DosResult Close(uint16_t handle) override;
-  platform::DosResult GetStamp(uint16_t handle) override;
-  platform::DosResult SetStamp(uint16_t handle, uint32_t stamp) override;
-  platform::DosDate Today() override;
-  std::span<const uint8_t> EnvironmentBlock() override;
-  void* Allocate(std::size_t size) override;
-  void Release(void* block, std::size_t size) override;
-  platform::VideoInfo Video() override;
-  uint16_t MultitaskerBuffer(uint16_t segment) override;
-  platform::Cell* TextBuffer(uint16_t segment) override;
-  void WaitRetrace() override;
-  uint16_t CursorPosition() override;
-  void SetCursorPosition(uint16_t position) override;
-  uint16_t CursorShape() override;
-  void SetCursorShape(uint16_t shape) override;
-  bool KeyWaiting() override;
-  uint16_t ReadKey() override;
-  void FlushKeys() override;
-  void Idle() override;
-  uint8_t ShiftFlags() override;
-  void SetShiftFlags(uint8_t flags) override;
-  void SpeakerOn(uint16_t divisor) override;
-  void SpeakerOff() override;
-  void Delay(uint16_t milliseconds) override;
-  void Bell() override;
-  bool MouseReset() override;
-  void MouseShow() override;
-  void MouseHide() override;
-  void StandardOutput(std::span<const uint8_t> bytes) override;
-
  protected:
+  // ---- platform::Pc ----
+  platform::DosVersionNumber DoDosVersion() override;
+  platform::Vector DoGetVector(uint8_t number) override;
+  void DoSetVector(uint8_t number, platform::Vector handler) override;
+  platform::DosResult DoOpen(std::string_view path, uint8_t access) override;
+  platform::DosResult DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) override;
+  platform::DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
+  platform::DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) override;
+  platform::DosResult DoClose(uint16_t handle) override;
+  platform::DosResult DoGetStamp(uint16_t handle) override;
+  platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override;
+  platform::DosDate DoToday() override;
+  std::span<const uint8_t> DoEnvironmentBlock() override;
+  void* DoAllocate(std::size_t size) override;
+  void DoRelease(void* block, std::size_t size) override;
+  platform::VideoInfo DoVideo() override;
+  uint16_t DoMultitaskerBuffer(uint16_t segment) override;
+  platform::Cell* DoTextBuffer(uint16_t segment) override;
+  void DoWaitRetrace() override;
+  uint16_t DoCursorPosition() override;
+  void DoSetCursorPosition(uint16_t position) override;
+  uint16_t DoCursorShape() override;
+  void DoSetCursorShape(uint16_t shape) override;
+  bool DoKeyWaiting() override;
+  uint16_t DoReadKey() override;
+  void DoFlushKeys() override;
+  void DoIdle() override;
+  uint8_t DoShiftFlags() override;
+  void DoSetShiftFlags(uint8_t flags) override;
+  void DoSpeakerOn(uint16_t divisor) override;
+  void DoSpeakerOff() override;
+  void DoDelay(uint16_t milliseconds) override;
+  void DoBell() override;
+  bool DoMouseReset() override;
+  void DoMouseShow() override;
+  void DoMouseHide() override;
+  void DoStandardOutput(std::span<const uint8_t> bytes) override;
+
   void EndProgram(uint8_t exit_code) override;
 
  private:

@@ -36,7 +36,7 @@ std::pair<uint8_t, uint8_t> SimPc::Cursor() const {
 
 uint16_t SimPc::Shape() const { return impl_->shape; }
 
-platform::VideoInfo SimPc::Video() {
+platform::VideoInfo SimPc::DoVideo() {
   platform::VideoInfo video;
   video.mode = 3;
   video.rows = impl_->rows;
@@ -47,16 +47,16 @@ platform::VideoInfo SimPc::Video() {
   return video;
 }
 
-uint16_t SimPc::MultitaskerBuffer(uint16_t segment) { return segment; }
+uint16_t SimPc::DoMultitaskerBuffer(uint16_t segment) { return segment; }
 
-platform::Cell* SimPc::TextBuffer(uint16_t segment) {
+platform::Cell* SimPc::DoTextBuffer(uint16_t segment) {
   return segment == kColorSegment ? impl_->cells.data() : nullptr;
 }
 
-void SimPc::WaitRetrace() {}
-uint16_t SimPc::CursorPosition() { return impl_->cursor; }
-void SimPc::SetCursorPosition(uint16_t position) { impl_->cursor = position; }
-uint16_t SimPc::CursorShape() { return impl_->shape; }
-void SimPc::SetCursorShape(uint16_t shape) { impl_->shape = shape; }
+void SimPc::DoWaitRetrace() {}
+uint16_t SimPc::DoCursorPosition() { return impl_->cursor; }
+void SimPc::DoSetCursorPosition(uint16_t position) { impl_->cursor = position; }
+uint16_t SimPc::DoCursorShape() { return impl_->shape; }
+void SimPc::DoSetCursorShape(uint16_t shape) { impl_->shape = shape; }
 
 }  // namespace dovoze::sim

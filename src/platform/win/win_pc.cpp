@@ -59,7 +59,7 @@ WinPc::~WinPc() {
 
 // ---- Breaks -------------------------------------------------------------------------------
 
-void WinPc::Enter() { DispatchBreaks(); }
+void WinPc::Entered() { DispatchBreaks(); }
 
 bool WinPc::DispatchBreaks() {
   int breaks = control_->TakeBreaks();
@@ -100,85 +100,70 @@ void WinPc::WaitForInput() {
 
 // ---- DOS ----------------------------------------------------------------------------------
 
-platform::DosVersionNumber WinPc::DosVersion() {
-  Enter();
+platform::DosVersionNumber WinPc::DoDosVersion() {
   return dos_->DosVersion();
 }
 
-platform::Vector WinPc::GetVector(uint8_t number) {
-  Enter();
+platform::Vector WinPc::DoGetVector(uint8_t number) {
   return vectors_[number];
 }
 
-void WinPc::SetVector(uint8_t number, platform::Vector handler) {
-  Enter();
+void WinPc::DoSetVector(uint8_t number, platform::Vector handler) {
   vectors_[number] = handler != nullptr ? handler : &no_op_handler_;
 }
 
-platform::DosResult WinPc::Open(std::string_view path, uint8_t access) {
-  Enter();
+platform::DosResult WinPc::DoOpen(std::string_view path, uint8_t access) {
   return dos_->Open(path, access);
 }
 
-platform::DosResult WinPc::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  Enter();
+platform::DosResult WinPc::DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
   return dos_->Read(handle, buffer, count);
 }
 
-platform::DosResult WinPc::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
-  Enter();
+platform::DosResult WinPc::DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
   control_->HoldEnd(true);
   platform::DosResult result = dos_->Write(handle, buffer, count);
   HoldEndWhileWriting();
   return result;
 }
 
-platform::DosResult WinPc::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
-  Enter();
+platform::DosResult WinPc::DoSeek(uint16_t handle, int32_t offset, uint8_t origin) {
   return dos_->Seek(handle, offset, origin);
 }
 
-platform::DosResult WinPc::Close(uint16_t handle) {
-  Enter();
+platform::DosResult WinPc::DoClose(uint16_t handle) {
   platform::DosResult result = dos_->Close(handle);
   HoldEndWhileWriting();
   return result;
 }
 
-platform::DosResult WinPc::GetStamp(uint16_t handle) {
-  Enter();
+platform::DosResult WinPc::DoGetStamp(uint16_t handle) {
   return dos_->GetStamp(handle);
 }
 
-platform::DosResult WinPc::SetStamp(uint16_t handle, uint32_t stamp) {
-  Enter();
+platform::DosResult WinPc::DoSetStamp(uint16_t handle, uint32_t stamp) {
   return dos_->SetStamp(handle, stamp);
 }
 
-platform::DosDate WinPc::Today() {
-  Enter();
+platform::DosDate WinPc::DoToday() {
   return dos_->Today();
 }
 
-std::span<const uint8_t> WinPc::EnvironmentBlock() {
-  Enter();
+std::span<const uint8_t> WinPc::DoEnvironmentBlock() {
   return dos_->EnvironmentBlock();
 }
 
-void* WinPc::Allocate(std::size_t size) {
-  Enter();
+void* WinPc::DoAllocate(std::size_t size) {
   return dos_->Allocate(size);
 }
 
-void WinPc::Release(void* block, std::size_t size) {
-  Enter();
+void WinPc::DoRelease(void* block, std::size_t size) {
   dos_->Release(block, size);
 }
 
 // ---- Video --------------------------------------------------------------------------------
 
-platform::VideoInfo WinPc::Video() {
-  Enter();
+platform::VideoInfo WinPc::DoVideo() {
   platform::VideoInfo info;
   info.mode = 3;
   info.rows = rows_;
@@ -186,48 +171,40 @@ platform::VideoInfo WinPc::Video() {
   return info;
 }
 
-uint16_t WinPc::MultitaskerBuffer(uint16_t segment) {
-  Enter();
+uint16_t WinPc::DoMultitaskerBuffer(uint16_t segment) {
   return segment;
 }
 
-platform::Cell* WinPc::TextBuffer(uint16_t segment) {
-  Enter();
+platform::Cell* WinPc::DoTextBuffer(uint16_t segment) {
   return segment == kColorSegment ? buffer_.data() : nullptr;
 }
 
-void WinPc::WaitRetrace() { Enter(); }
+void WinPc::DoWaitRetrace() {}
 
-uint16_t WinPc::CursorPosition() {
-  Enter();
+uint16_t WinPc::DoCursorPosition() {
   return cursor_position_;
 }
 
-void WinPc::SetCursorPosition(uint16_t position) {
-  Enter();
+void WinPc::DoSetCursorPosition(uint16_t position) {
   cursor_position_ = position;
 }
 
-uint16_t WinPc::CursorShape() {
-  Enter();
+uint16_t WinPc::DoCursorShape() {
   return cursor_shape_;
 }
 
-void WinPc::SetCursorShape(uint16_t shape) {
-  Enter();
+void WinPc::DoSetCursorShape(uint16_t shape) {
   cursor_shape_ = shape;
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------
 
-bool WinPc::KeyWaiting() {
-  Enter();
+bool WinPc::DoKeyWaiting() {
   TakeConsoleInput();
   return !keys_.empty();
 }
 
-uint16_t WinPc::ReadKey() {
-  Enter();
+uint16_t WinPc::DoReadKey() {
   TakeConsoleInput();
   while (keys_.empty()) {
     Render();
@@ -238,46 +215,39 @@ uint16_t WinPc::ReadKey() {
   return key;
 }
 
-void WinPc::FlushKeys() {
-  Enter();
+void WinPc::DoFlushKeys() {
   keys_.clear();
   console_->DiscardInput();
 }
 
-void WinPc::Idle() {
-  Enter();
+void WinPc::DoIdle() {
   Render();
   TakeConsoleInput();
   if (keys_.empty()) WaitForInput();
 }
 
-uint8_t WinPc::ShiftFlags() {
-  Enter();
+uint8_t WinPc::DoShiftFlags() {
   return shift_flags_;
 }
 
-void WinPc::SetShiftFlags(uint8_t flags) {
-  Enter();
+void WinPc::DoSetShiftFlags(uint8_t flags) {
   shift_flags_ = flags;
 }
 
 // ---- Speaker, time, bell ------------------------------------------------------------------
 
-void WinPc::SpeakerOn(uint16_t divisor) {
-  Enter();
+void WinPc::DoSpeakerOn(uint16_t divisor) {
   Render();
   tone_->On(divisor);
 }
 
-void WinPc::SpeakerOff() {
-  Enter();
+void WinPc::DoSpeakerOff() {
   tone_->Off();
 }
 
 // The wait is the program's own, whatever the beep call does meanwhile: a break wakes it and is
 // handled at once, and the wait then goes on to its end.
-void WinPc::Delay(uint16_t milliseconds) {
-  Enter();
+void WinPc::DoDelay(uint16_t milliseconds) {
   Render();
   tone_->Sound(milliseconds);
   const int64_t deadline = NowMs() + milliseconds;
@@ -296,25 +266,23 @@ void WinPc::Delay(uint16_t milliseconds) {
   DispatchBreaks();
 }
 
-void WinPc::Bell() {
-  Enter();
+void WinPc::DoBell() {
   Render();  // the bell goes with what the program shows at that moment
   console_->Bell();
 }
 
 // ---- Mouse, standard output ---------------------------------------------------------------
 
-bool WinPc::MouseReset() {
-  Enter();
+bool WinPc::DoMouseReset() {
   return false;
 }
 
-void WinPc::MouseShow() { Enter(); }
+void WinPc::DoMouseShow() {}
 
-void WinPc::MouseHide() { Enter(); }
+void WinPc::DoMouseHide() {}
 
 // The screen services show these bytes themselves.
-void WinPc::StandardOutput(std::span<const uint8_t>) { Enter(); }
+void WinPc::DoStandardOutput(std::span<const uint8_t>) {}
 
 // ---- The end ------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/terminal_sequences.h"
@@ -10,18 +11,19 @@
 namespace dovoze::host {
 namespace {
 
-std::vector<uint16_t> TakeAll(KeyDecoder& decoder) {
+// A decoder whose keys are kept until taken.
+struct Decoded {
   std::vector<uint16_t> keys;
-  while (auto key = decoder.Take()) keys.push_back(*key);
-  return keys;
-}
+  KeyDecoder decoder{[this](uint16_t key) { keys.push_back(key); }};
+  std::vector<uint16_t> Take() { return std::exchange(keys, {}); }
+};
 
 // Feeds the bytes as one burst, then lets the terminal fall quiet.
 std::vector<uint16_t> Decode(const std::string& bytes) {
-  KeyDecoder decoder;
-  for (char c : bytes) decoder.Add(static_cast<uint8_t>(c));
-  decoder.Timeout(KeyDecoder::kSettleMs);
-  return TakeAll(decoder);
+  Decoded decoded;
+  for (char c : bytes) decoded.decoder.Add(static_cast<uint8_t>(c));
+  decoded.decoder.Timeout(KeyDecoder::kSettleMs);
+  return decoded.Take();
 }
 
 struct Case {
@@ -174,32 +176,35 @@ TEST(KeyDecoder, EscapeFollowedByANonSequenceByteIsEscThenThatKey) {
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheSettleTime) {
-  KeyDecoder decoder;
+  Decoded decoded;
+  KeyDecoder& decoder = decoded.decoder;
   decoder.Add(0x1B);
   EXPECT_TRUE(decoder.Holding());
   decoder.Timeout(KeyDecoder::kSettleMs - 1);
-  EXPECT_EQ(TakeAll(decoder), std::vector<uint16_t>{});
+  EXPECT_EQ(decoded.Take(), std::vector<uint16_t>{});
   decoder.Timeout(KeyDecoder::kSettleMs);
-  EXPECT_EQ(TakeAll(decoder), std::vector<uint16_t>{0x011B});
+  EXPECT_EQ(decoded.Take(), std::vector<uint16_t>{0x011B});
   EXPECT_FALSE(decoder.Holding());
 }
 
 TEST(KeyDecoder, ASequenceArrivingInPiecesWithinTheSettleTimeIsOneKey) {
-  KeyDecoder decoder;
+  Decoded decoded;
+  KeyDecoder& decoder = decoded.decoder;
   for (char c : std::string("\x1B[1;5D")) {
     decoder.Add(static_cast<uint8_t>(c));
     decoder.Timeout(KeyDecoder::kSettleMs - 1);  // quiet time counts from the latest byte
   }
-  EXPECT_EQ(TakeAll(decoder), std::vector<uint16_t>{0x7300});
+  EXPECT_EQ(decoded.Take(), std::vector<uint16_t>{0x7300});
 }
 
 TEST(KeyDecoder, ABegunSequenceThatTimesOutGivesNothing) {
   for (std::string begun : {"\x1B[", "\x1B[1;", "\x1BO", "\x1B[[", "\xE2\x96"}) {
-    KeyDecoder decoder;
+    Decoded decoded;
+  KeyDecoder& decoder = decoded.decoder;
     for (char c : begun) decoder.Add(static_cast<uint8_t>(c));
     decoder.Timeout(KeyDecoder::kSettleMs);
     decoder.Add('a');
-    EXPECT_EQ(TakeAll(decoder), std::vector<uint16_t>{0x1E61}) << begun.size();
+    EXPECT_EQ(decoded.Take(), std::vector<uint16_t>{0x1E61}) << begun.size();
   }
 }
 
@@ -212,14 +217,15 @@ TEST(KeyDecoder, EveryTableSequenceDecodesToItsOwnKey) {
   }
 }
 
-TEST(KeyDecoder, ClearDropsHeldBytesAndKeys) {
-  KeyDecoder decoder;
+TEST(KeyDecoder, ClearDropsHeldBytes) {
+  Decoded decoded;
+  KeyDecoder& decoder = decoded.decoder;
   decoder.Add('a');
   decoder.Add(0x1B);
   decoder.Clear();
   EXPECT_FALSE(decoder.Holding());
   decoder.Timeout(KeyDecoder::kSettleMs);
-  EXPECT_EQ(TakeAll(decoder), std::vector<uint16_t>{});
+  EXPECT_EQ(decoded.Take(), std::vector<uint16_t>{0x1E61}) << "the a was given at once, the held Esc is gone";
 }
 
 }  // namespace

@@ -60,11 +60,10 @@ const std::map<std::string, uint16_t> kTakenByFunctionKeys = {
     {"\x1BOQ", 0x3C00}, {"\x1BOR", 0x3D00}, {"\x1BOS", 0x3E00}};
 
 std::vector<uint16_t> Decode(const std::string& bytes) {
-  KeyDecoder decoder;
+  std::vector<uint16_t> keys;
+  KeyDecoder decoder([&keys](uint16_t key) { keys.push_back(key); });
   for (char c : bytes) decoder.Add(static_cast<uint8_t>(c));
   decoder.Timeout(KeyDecoder::kSettleMs);
-  std::vector<uint16_t> keys;
-  while (auto key = decoder.Take()) keys.push_back(*key);
   return keys;
 }
 

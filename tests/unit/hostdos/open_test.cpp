@@ -58,6 +58,43 @@ TEST(HostDosOpen, ANameIsFoundAsGivenElseWithoutRegardToCaseInItsDirectory) {
   }
 }
 
+// DOS has one name for all of these spellings, and only a file can be opened by it: a directory
+// or a FIFO that sorts first, or that has the very spelling asked for, does not hide the file.
+TEST(HostDosOpen, ANameWithoutRegardToCaseFindsTheRegularFileBeforeAnythingElse) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "Vov.exe");
+  WriteFile(dir / "vov.exe", "file");
+  std::filesystem::create_directory(dir / "TOOL.EXE");
+  ASSERT_EQ(mkfifo((dir / "Tool.exe").c_str(), 0666), 0);
+  WriteFile(dir / "tool.exe", "tool");
+  std::filesystem::create_directory(dir / "ONLY.DIR");
+
+  struct Case {
+    std::string name;
+    std::string content;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"\\VOV.EXE", "file", 0},
+      {"\\Vov.exe", "file", 0},  // the very spelling is a directory
+      {"\\vov.exe", "file", 0},
+      {"\\TOOL.EXE", "tool", 0},
+      {"\\tOOL.EXE", "tool", 0},
+      {"\\only.dir", "", 5},  // nothing else to take
+  };
+  CriticalScript script;
+  auto dos = MakeDos(script);
+  alarm(20);  // opening the FIFO would block
+  for (const Case& c : cases) {
+    platform::DosResult opened = dos->Open(DosForm(dir.path()) + c.name, kAccessReadWrite);
+    EXPECT_EQ(opened.error, c.error) << c.name;
+    if (!opened.ok()) continue;
+    EXPECT_EQ(ReadAll(*dos, static_cast<uint16_t>(opened.value)), c.content) << c.name;
+    EXPECT_EQ(dos->Close(static_cast<uint16_t>(opened.value)).error, 0) << c.name;
+  }
+  alarm(0);
+}
+
 TEST(HostDosOpen, RefusesWhatDosWouldRefuseWithItsErrorNumberAndNeverBlocks) {
   TempDir dir;
   WriteFile(dir / "plain", "plain");

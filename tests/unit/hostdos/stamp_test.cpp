@@ -61,8 +61,10 @@ TEST_F(HostDosStamp, AFilesStampIsItsModificationTimeInLocalTimePackedAsDosPacks
       {LocalTime(1980, 1, 1, 0, 0, 0), Packed(1980, 1, 1, 0, 0, 0)},
       {LocalTime(2107, 12, 31, 23, 59, 59), Packed(2107, 12, 31, 23, 59, 58)},
       {LocalTime(2024, 2, 29, 23, 30, 1), Packed(2024, 2, 29, 23, 30, 0)},  // 20:30 in UTC
-      {LocalTime(1975, 6, 1, 14, 32, 10), Packed(1980, 1, 1, 0, 0, 0)},     // before DOS's dates
-      {LocalTime(2108, 1, 1, 12, 0, 0), Packed(2107, 12, 31, 23, 59, 58)},  // after them
+      // Before DOS's dates and after them: the nearest date, the time of day kept.
+      {LocalTime(1975, 6, 1, 15, 16, 17), Packed(1980, 1, 1, 15, 16, 16)},
+      {LocalTime(1979, 12, 31, 23, 59, 59), Packed(1980, 1, 1, 23, 59, 58)},
+      {LocalTime(2108, 1, 1, 12, 0, 0), Packed(2107, 12, 31, 12, 0, 0)},
   };
   WriteFile(dir_ / "f", "x");
   for (const Case& c : cases) {

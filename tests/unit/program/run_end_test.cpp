@@ -19,14 +19,14 @@ class NoOp : public platform::InterruptHandler {
 // notes how much standard output there was at each reset.
 class DriverPc : public sim::SimPc {
  public:
-  bool MouseReset() override {
+  bool DoMouseReset() override {
     stdout_at_reset.push_back(Stdout().size());
     if (take_vectors) {
       for (uint8_t number : {platform::vectors::kCtrlBreak, platform::vectors::kDosCtrlC,
                              platform::vectors::kCriticalError})
         SetVector(number, &driver_handler);
     }
-    return SimPc::MouseReset();
+    return SimPc::DoMouseReset();
   }
   bool take_vectors = false;
   std::vector<std::size_t> stdout_at_reset;

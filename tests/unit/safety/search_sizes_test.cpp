@@ -19,9 +19,9 @@ const std::vector<uint8_t> kMarker(BlockMarker.begin(), BlockMarker.end());
 // Counts the reads: one per chunk, and no more.
 class CountingPc : public sim::SimPc {
  public:
-  platform::DosResult Read(uint16_t handle, uint8_t* buffer, uint16_t count) override {
+  platform::DosResult DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) override {
     ++reads;
-    return SimPc::Read(handle, buffer, count);
+    return SimPc::DoRead(handle, buffer, count);
   }
   int reads = 0;
 };

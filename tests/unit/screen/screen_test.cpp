@@ -55,8 +55,8 @@ TEST(ScreenStart, TakesTheAttributeOfTheCellUnderTheCursorWhereverItStands) {
 class RoomyVideoPc : public sim::SimPc {
  public:
   static constexpr std::size_t kCells = 25 * 80;
-  platform::Cell* TextBuffer(uint16_t segment) override {
-    SimPc::TextBuffer(segment);
+  platform::Cell* DoTextBuffer(uint16_t segment) override {
+    SimPc::DoTextBuffer(segment);
     return memory.data();
   }
   RoomyVideoPc() { std::fill(memory.begin() + kCells, memory.end(), kUntouched); }

@@ -28,7 +28,7 @@ uint32_t Stamp(int year, int month, int day, int hour, int minute, int second) {
 TEST(WinStamp, IsLocalTimeInTwoSecondSteps) {
   EXPECT_EQ(StampOfFileTime(LocalTime(1994, 3, 1, 14, 32, 11, 500)), Stamp(1994, 3, 1, 14, 32, 10));
   EXPECT_EQ(StampOfFileTime(LocalTime(2026, 7, 15, 23, 59, 58)), Stamp(2026, 7, 15, 23, 59, 58));
-  EXPECT_EQ(StampOfFileTime(LocalTime(1979, 12, 31, 12, 0, 0)), platform::kFirstStamp);
+  EXPECT_EQ(StampOfFileTime(LocalTime(1979, 12, 31, 12, 0, 0)), Stamp(1980, 1, 1, 12, 0, 0)) << "the time of day kept";
 }
 
 TEST(WinStamp, ANewDateKeepsTheOldTimeOfDayToItsFraction) {
