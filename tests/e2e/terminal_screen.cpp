@@ -89,6 +89,14 @@ int TerminalScreen::Attr(int row, int column) const {
   return background << 4 | foreground;
 }
 
+int TerminalScreen::Attr(int row, int column, int default_attr) const {
+  VTermScreenCell cell = CellAt(row, column);
+  int foreground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? default_attr & 0x0F : PcColour(cell.fg, true);
+  int background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? default_attr >> 4 : PcColour(cell.bg, false);
+  if (foreground == kNotPcColour || background == kNotPcColour) return kNotPcColour;
+  return background << 4 | foreground;
+}
+
 bool TerminalScreen::HasTextStyle(int row, int column) const {
   VTermScreenCellAttrs attrs = CellAt(row, column).attrs;
   return attrs.bold || attrs.underline || attrs.blink || attrs.reverse || attrs.italic || attrs.strike;

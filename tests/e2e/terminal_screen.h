@@ -61,6 +61,9 @@ class TerminalScreen {
   // The PC attribute (background << 4 | foreground), kNotPcColour when either colour is not
   // one of the 16 ANSI colours.
   int Attr(int row, int column) const;
+  // The same, with the terminal's default colours read as those of default_attr (a console that
+  // draws its normal attribute in the terminal's own colours).
+  int Attr(int row, int column, int default_attr) const;
   // Bold, underline, blink, reverse: none of them belong to a PC attribute.
   bool HasTextStyle(int row, int column) const;
   // For failure messages: "'╒' fg=idx6 bg=idx0".

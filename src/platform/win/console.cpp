@@ -44,6 +44,10 @@ std::unique_ptr<Console> Console::Open(std::string& error) {
                 std::to_string(kLeastRows));
   }
   if (!SetConsoleMode(input, kInputMode)) return fail("cannot set the console's input mode" + Number(GetLastError()));
+  // Wine's console on a terminal takes the terminal's keys one by one only once asked for
+  // input; asked now, keys typed during the header and the first beep are not echoed by the
+  // terminal itself.
+  WaitForSingleObject(input, 0);
   return std::unique_ptr<Console>(new Console(input, output, mode, cursor, std::min(rows, kMostRows)));
 }
 

@@ -82,9 +82,11 @@ std::optional<uint16_t> BiosKeyOf(const KeyEvent& event) {
       if (key.virtual_key == event.virtual_key) return key.code;
     }
   }
-  if (event.unit == 0) return std::nullopt;
+  // Wine's console on a terminal gives Esc without its character.
+  const char16_t unit = event.unit == 0 && event.virtual_key == VK_ESCAPE ? char16_t{0x1B} : event.unit;
+  if (unit == 0) return std::nullopt;
 
-  std::optional<uint8_t> character = platform::Cp437OfCharacter(event.unit);
+  std::optional<uint8_t> character = platform::Cp437OfCharacter(unit);
   if (!character) return std::nullopt;
   uint8_t scan = static_cast<uint8_t>(event.scan);
   if (scan == 0) scan = platform::UsScanCode(static_cast<char>(*character)).value_or(0);

@@ -38,6 +38,7 @@ const KeyCase kCases[] = {
     {"ShiftF1", Press(VK_F1, 0x3B, 0, kShift), 0x5400},
     {"Enter", Press(VK_RETURN, 0x1C, u'\r'), 0x1C0D},
     {"Esc", Press(VK_ESCAPE, 0x01, 0x1B), 0x011B},
+    {"EscWithoutItsCharacter", Press(VK_ESCAPE, 0x01, 0), 0x011B},
     {"Backspace", Press(VK_BACK, 0x0E, 0x08), 0x0E08},
     {"CtrlBackspace", Press(VK_BACK, 0x0E, 0x7F, kCtrl), 0x0E7F},
     {"CtrlA", Press('A', 0x1E, 0x01, kCtrl), 0x1E01},
