@@ -113,7 +113,8 @@ class Bench {
   uint8_t row_ = 1, column_ = 1;
   ShortString prompt_;
   uint8_t prompt_attr_ = 0, field_attr_ = 0, control_attr_ = 0;
-  uint16_t saved_position_ = 0, saved_shape_ = 0;
+  dovoze::platform::ScreenPosition saved_position_;
+  uint16_t saved_shape_ = 0;
   ShortString initial_text_;
   int32_t low_ = 0, high_ = 0, initial_value_ = 0;
   std::vector<uint16_t> keys_;
@@ -204,7 +205,7 @@ Bench::Bench(FuzzInput& input) {
   dovoze::platform::Cell* screen = pc_.TextBuffer(kColorSegment);
   for (int i = 0; i < kCells; ++i) screen[i] = {static_cast<uint8_t>(i * 31 + 7), static_cast<uint8_t>(i * 17 + 3)};
   snapshot_.assign(screen, screen + kCells);
-  pc_.SetCursorPosition(static_cast<uint16_t>((cursor_row - 1) << 8 | (cursor_column - 1)));
+  pc_.SetCursorPosition(dovoze::platform::ScreenPosition{cursor_column, cursor_row}.Bios());
   pc_.SetCursorShape(shape);
   screen_.SaveCursor(saved_position_, saved_shape_);
 }
@@ -254,7 +255,7 @@ void Bench::CheckMessage() {
   for (std::size_t i = 0; i < message.size(); ++i) {
     Check(Drawn(first + static_cast<int>(i), message[i], field_attr_));
   }
-  Check(pc_.Cursor() == std::make_pair(static_cast<uint8_t>(saved_position_ & 0xFF), static_cast<uint8_t>(saved_position_ >> 8)));
+  Check(pc_.Cursor() == saved_position_);
   Check(pc_.Shape() == saved_shape_);
   Check((screen_.MousePointerShown != 0) == pointer_shown_);
   CheckOutside(false);
@@ -300,7 +301,7 @@ void Bench::Run() {
 
 void Bench::CheckEnd() {
   Check(escaped_ <= 1);
-  Check(pc_.Cursor() == std::make_pair(static_cast<uint8_t>(saved_position_ & 0xFF), static_cast<uint8_t>(saved_position_ >> 8)));
+  Check(pc_.Cursor() == saved_position_);
   Check(pc_.Shape() == saved_shape_);
   Check(screen_.TrapBreak == 1);
   Check((screen_.MousePointerShown != 0) == pointer_shown_);

@@ -61,7 +61,7 @@ class TextField {
   bool insert_ = false;
   bool first_command_ = true;
   bool done_ = false;
-  uint16_t saved_position_ = 0;
+  platform::ScreenPosition saved_position_;
   uint16_t saved_shape_ = 0;
   uint8_t saved_trap_break_ = 0;
   bool mouse_was_shown_ = false;

@@ -34,7 +34,7 @@ class Installer {
   PatchFile TargetFile;
   int32_t BlockPosition = 0;
   ConfigurationBlock BlockBuffer{};
-  uint16_t SavedCursorPosition = 0;
+  platform::ScreenPosition SavedCursorPosition;
   uint16_t SavedCursorShape = 0;
 
  private:

@@ -14,6 +14,21 @@
 
 namespace dovoze::platform {
 
+// A place on the text screen: column and row, counted from 1 at the top left corner.
+struct ScreenPosition {
+  uint8_t column = 1;
+  uint8_t row = 1;
+  friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
+
+  // The BIOS's position word, row × 256 + column counted from 0, and back.
+  static constexpr ScreenPosition FromBios(uint16_t word) {
+    return {static_cast<uint8_t>((word & 0xFF) + 1), static_cast<uint8_t>((word >> 8) + 1)};
+  }
+  constexpr uint16_t Bios() const {
+    return static_cast<uint16_t>(static_cast<uint8_t>(row - 1) << 8 | static_cast<uint8_t>(column - 1));
+  }
+};
+
 // One cell of the text screen buffer.
 struct Cell {
   uint8_t ch = ' ';
@@ -140,7 +155,7 @@ class Pc {
   // null when no buffer lives there.
   Cell* TextBuffer(uint16_t segment) { Entered(); return DoTextBuffer(segment); }
   void WaitRetrace() { Entered(); DoWaitRetrace(); }
-  // Position word row × 256 + column, counted from 0 as the BIOS does.
+  // Position word row × 256 + column, counted from 0 as the BIOS does (ScreenPosition::FromBios).
   uint16_t CursorPosition() { Entered(); return DoCursorPosition(); }
   void SetCursorPosition(uint16_t position) { Entered(); DoSetCursorPosition(position); }
   // Shape word first scan line × 256 + last; 2000h hides the cursor.

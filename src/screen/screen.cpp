@@ -31,12 +31,9 @@ uint8_t Screen::BreakHandler::Interrupt(uint8_t) {
 
 void Screen::Start() {
   ReinitScreen();
-  uint16_t position = pc_.CursorPosition();
-  uint8_t row = static_cast<uint8_t>(position >> 8) + 1;
-  uint8_t column = static_cast<uint8_t>(position & 0xFF) + 1;
-  platform::Cell* buffer = Buffer();
-  uint8_t attr = 0x07;
-  if (buffer && row <= rows_ && column <= columns_) attr = buffer[(row - 1) * columns_ + column - 1].attr;
+  const Position cursor = Cursor();
+  const platform::Cell* under = cursor.row <= rows_ && cursor.column <= columns_ ? CellAt(cursor) : nullptr;
+  const uint8_t attr = under ? under->attr : 0x07;
   text_attr_ = normal_attr_ = attr & 0x7F;
 
   saved_break_vector_ = pc_.GetVector(platform::vectors::kCtrlBreak);
@@ -74,45 +71,52 @@ void Screen::ReinitScreen() {
       if (video.rom_text.find(maker) != std::string_view::npos) AvoidSnow = 0;
     }
   }
-  window_left_ = 1;
-  window_top_ = 1;
-  window_right_ = columns_;
-  window_bottom_ = rows_;
+  window_top_left_ = {1, 1};
+  window_bottom_right_ = {columns_, rows_};
 }
 
 platform::Cell* Screen::Buffer() { return pc_.TextBuffer(segment_); }
 
-void Screen::PutCell(uint8_t row, uint8_t column, uint8_t ch, uint8_t attr) {
+std::size_t Screen::IndexOf(Position at) const {
+  return static_cast<std::size_t>(at.row - 1) * columns_ + (at.column - 1);
+}
+
+void Screen::PutCell(Position at, uint8_t ch, uint8_t attr) {
   platform::Cell* buffer = Buffer();
-  if (!buffer || row < 1 || column < 1) return;
-  std::size_t index = static_cast<std::size_t>(row - 1) * columns_ + (column - 1);
+  if (!buffer || at.row < 1 || at.column < 1) return;
+  const std::size_t index = IndexOf(at);
   if (index >= static_cast<std::size_t>(rows_) * columns_) return;  // never past the buffer
   if (AvoidSnow) pc_.WaitRetrace();
   buffer[index] = platform::Cell{ch, attr};
 }
 
+const platform::Cell* Screen::CellAt(Position at) {
+  const platform::Cell* buffer = Buffer();
+  return buffer ? &buffer[IndexOf(at)] : nullptr;
+}
+
 void Screen::ClearScreen() {
-  for (uint8_t row = window_top_; row <= window_bottom_; ++row) {
-    for (uint8_t column = window_left_; column <= window_right_; ++column) {
-      PutCell(row, column, ' ', text_attr_);
+  for (uint8_t row = window_top_left_.row; row <= window_bottom_right_.row; ++row) {
+    for (uint8_t column = window_top_left_.column; column <= window_bottom_right_.column; ++column) {
+      PutCell({column, row}, ' ', text_attr_);
     }
   }
-  PlaceCursor(window_left_, window_top_);
+  SetCursor(window_top_left_);
 }
 
 void Screen::DrawFrame(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t frame_attr,
                        uint8_t title_attr, const ShortString& title) {
   for (uint8_t column = left; column <= right; ++column) {
     bool corner_left = column == left, corner_right = column == right;
-    PutCell(top, column, corner_left ? kFrameTopLeft : corner_right ? kFrameTopRight : kFrameHorizontal,
+    PutCell({column, top}, corner_left ? kFrameTopLeft : corner_right ? kFrameTopRight : kFrameHorizontal,
             frame_attr);
-    PutCell(bottom, column,
+    PutCell({column, bottom},
             corner_left ? kFrameBottomLeft : corner_right ? kFrameBottomRight : kFrameHorizontal,
             frame_attr);
   }
   for (int row = top + 1; row < bottom; ++row) {
-    PutCell(static_cast<uint8_t>(row), left, kFrameVertical, frame_attr);
-    PutCell(static_cast<uint8_t>(row), right, kFrameVertical, frame_attr);
+    PutCell({left, static_cast<uint8_t>(row)}, kFrameVertical, frame_attr);
+    PutCell({right, static_cast<uint8_t>(row)}, kFrameVertical, frame_attr);
   }
   int width = right - left + 1;
   ShortString shown = title.Left(width > 2 ? static_cast<std::size_t>(width - 2) : 0);
@@ -123,10 +127,10 @@ void Screen::DrawFrame(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
 
 void Screen::WriteAt(const ShortString& text, uint8_t row, uint8_t column, uint8_t attr) {
   // Runs on into the next row: the cell index simply grows.
-  std::size_t start = static_cast<std::size_t>(row - 1) * columns_ + (column - 1);
+  const std::size_t start = IndexOf({column, row});
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t index = start + i;
-    PutCell(static_cast<uint8_t>(index / columns_ + 1), static_cast<uint8_t>(index % columns_ + 1), text[i],
+    const std::size_t index = start + i;
+    PutCell({static_cast<uint8_t>(index % columns_ + 1), static_cast<uint8_t>(index / columns_ + 1)}, text[i],
             attr);
   }
 }
@@ -135,15 +139,14 @@ void Screen::NormalAttribute() { text_attr_ = normal_attr_; }
 
 // ---- Cursor ------------------------------------------------------------------------------
 
-void Screen::SaveCursor(uint16_t& position, uint16_t& shape) {
-  uint16_t bios = pc_.CursorPosition();
-  position = static_cast<uint16_t>((((bios >> 8) + 1) << 8) | ((bios & 0xFF) + 1));
+void Screen::SaveCursor(Position& position, uint16_t& shape) {
+  position = Cursor();
   shape = pc_.CursorShape();
 }
 
-void Screen::RestoreCursor(uint16_t position, uint16_t shape) {
+void Screen::RestoreCursor(Position position, uint16_t shape) {
   pc_.SetCursorShape(shape);
-  PlaceCursor(static_cast<uint8_t>(position & 0xFF), static_cast<uint8_t>(position >> 8));
+  SetCursor(position);
 }
 
 uint16_t Screen::ShapeFor(uint8_t first_mono, uint8_t first_color, uint8_t first_tall) const {
@@ -158,15 +161,19 @@ void Screen::HalfBlockCursor() { pc_.SetCursorShape(ShapeFor(9, 5, 3)); }
 void Screen::BlockCursor() { pc_.SetCursorShape(ShapeFor(0, 0, 0)); }
 
 void Screen::MoveCursor(uint8_t column, uint8_t row) {
-  int screen_column = window_left_ + column - 1;
-  int screen_row = window_top_ + row - 1;
-  if (column < 1 || row < 1 || screen_column > window_right_ || screen_row > window_bottom_) return;
-  PlaceCursor(static_cast<uint8_t>(screen_column), static_cast<uint8_t>(screen_row));
+  int screen_column = window_top_left_.column + column - 1;
+  int screen_row = window_top_left_.row + row - 1;
+  if (column < 1 || row < 1 || screen_column > window_bottom_right_.column || screen_row > window_bottom_right_.row) {
+    return;
+  }
+  SetCursor({static_cast<uint8_t>(screen_column), static_cast<uint8_t>(screen_row)});
 }
 
-void Screen::PlaceCursor(uint8_t column, uint8_t row) {
-  pc_.SetCursorPosition(static_cast<uint16_t>(static_cast<uint8_t>(row - 1) << 8 | static_cast<uint8_t>(column - 1)));
-}
+void Screen::PlaceCursor(uint8_t column, uint8_t row) { SetCursor({column, row}); }
+
+Screen::Position Screen::Cursor() { return Position::FromBios(pc_.CursorPosition()); }
+
+void Screen::SetCursor(Position at) { pc_.SetCursorPosition(at.Bios()); }
 
 // ---- Keyboard ----------------------------------------------------------------------------
 
@@ -210,47 +217,44 @@ void Screen::DelayMs(uint16_t milliseconds) { pc_.Delay(milliseconds); }
 // ---- Standard output ---------------------------------------------------------------------
 
 void Screen::ScrollWindowUp() {
-  for (uint8_t row = window_top_; row < window_bottom_; ++row) {
-    for (uint8_t column = window_left_; column <= window_right_; ++column) {
-      platform::Cell* buffer = Buffer();
-      if (!buffer) return;
-      PutCell(row, column, buffer[row * columns_ + column - 1].ch, buffer[row * columns_ + column - 1].attr);
+  const Position first = window_top_left_, last = window_bottom_right_;
+  for (uint8_t row = first.row; row < last.row; ++row) {
+    for (uint8_t column = first.column; column <= last.column; ++column) {
+      const platform::Cell* below = CellAt({column, static_cast<uint8_t>(row + 1)});
+      if (!below) return;
+      PutCell({column, row}, below->ch, below->attr);
     }
   }
-  for (uint8_t column = window_left_; column <= window_right_; ++column) {
-    PutCell(window_bottom_, column, ' ', text_attr_);
-  }
+  for (uint8_t column = first.column; column <= last.column; ++column) PutCell({column, last.row}, ' ', text_attr_);
 }
 
 void Screen::ShowStdoutByte(uint8_t byte) {
-  uint16_t bios = pc_.CursorPosition();
-  int row = (bios >> 8) + 1;
-  int column = (bios & 0xFF) + 1;
+  Position at = Cursor();
   switch (byte) {
     case '\r':
-      column = window_left_;
+      at.column = window_top_left_.column;
       break;
     case '\n':
-      ++row;
+      ++at.row;
       break;
     case '\b':
-      if (column > window_left_) --column;
+      if (at.column > window_top_left_.column) --at.column;
       break;
     case 7:
       pc_.Bell();
       break;
     default:
-      PutCell(static_cast<uint8_t>(row), static_cast<uint8_t>(column), byte, text_attr_);
-      if (++column > window_right_) {
-        column = window_left_;
-        ++row;
+      PutCell(at, byte, text_attr_);
+      if (++at.column > window_bottom_right_.column) {
+        at.column = window_top_left_.column;
+        ++at.row;
       }
   }
-  if (row > window_bottom_) {
+  if (at.row > window_bottom_right_.row) {
     ScrollWindowUp();
-    row = window_bottom_;
+    at.row = window_bottom_right_.row;
   }
-  PlaceCursor(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+  SetCursor(at);
 }
 
 void Screen::WriteStdout(std::string_view bytes) {

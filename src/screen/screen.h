@@ -43,8 +43,8 @@ class Screen {
   uint8_t Columns() const { return columns_; }
 
   // ---- Cursor ----
-  void SaveCursor(uint16_t& position, uint16_t& shape);
-  void RestoreCursor(uint16_t position, uint16_t shape);
+  void SaveCursor(platform::ScreenPosition& position, uint16_t& shape);
+  void RestoreCursor(platform::ScreenPosition position, uint16_t shape);
   void HideCursor();
   void UnderlineCursor();
   void HalfBlockCursor();
@@ -82,8 +82,14 @@ class Screen {
     Screen& screen_;
   };
 
+  using Position = platform::ScreenPosition;
+
   platform::Cell* Buffer();
-  void PutCell(uint8_t row, uint8_t column, uint8_t ch, uint8_t attr);  // 1-based, unclipped
+  std::size_t IndexOf(Position at) const;
+  void PutCell(Position at, uint8_t ch, uint8_t attr);  // unclipped, but never past the buffer
+  const platform::Cell* CellAt(Position at);            // null when there is no buffer
+  Position Cursor();
+  void SetCursor(Position at);
   void ShowStdoutByte(uint8_t byte);
   void ScrollWindowUp();
   uint16_t ShapeFor(uint8_t first_mono, uint8_t first_color, uint8_t first_tall) const;
@@ -99,8 +105,9 @@ class Screen {
   uint8_t columns_ = 80;
   uint8_t text_attr_ = 0x07;
   uint8_t normal_attr_ = 0x07;
-  // The window, 1-based and inclusive.
-  uint8_t window_left_ = 1, window_top_ = 1, window_right_ = 80, window_bottom_ = 25;
+  // The window's corners, inclusive.
+  Position window_top_left_{1, 1};
+  Position window_bottom_right_{80, 25};
 };
 
 }  // namespace dovoze

@@ -36,7 +36,7 @@ void SimPc::Impl::CountKeyRead() {
 }
 
 void SimPc::Impl::OutOfKeys() const {
-  throw RunStopped{"ran out of keys at row " + std::to_string((cursor >> 8) + 1)};
+  throw RunStopped{"ran out of keys at row " + std::to_string(platform::ScreenPosition::FromBios(cursor).row)};
 }
 
 // ---- Keyboard BIOS ----------------------------------------------------------------------------

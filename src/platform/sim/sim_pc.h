@@ -85,7 +85,7 @@ class SimPc : public platform::Pc {
   std::optional<uint8_t> ExitCode() const;
   const platform::Cell& CellAt(uint8_t row, uint8_t column) const;  // 1-based
   uint8_t ScreenRows() const;
-  std::pair<uint8_t, uint8_t> Cursor() const;  // (column, row), 1-based
+  platform::ScreenPosition Cursor() const;
   uint16_t Shape() const;
   const std::vector<uint8_t>& Stdout() const;
   const std::vector<Tone>& Tones() const;

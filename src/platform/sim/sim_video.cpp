@@ -17,7 +17,7 @@ void SimPc::SetScreenRows(uint8_t rows) {
 }
 
 void SimPc::SetStart(uint8_t column, uint8_t row, uint8_t attr) {
-  impl_->cursor = static_cast<uint16_t>((row - 1) << 8 | (column - 1));
+  impl_->cursor = platform::ScreenPosition{column, row}.Bios();
   impl_->start_attr = attr;
   impl_->RebuildScreen();
 }
@@ -30,9 +30,7 @@ const platform::Cell& SimPc::CellAt(uint8_t row, uint8_t column) const {
 
 uint8_t SimPc::ScreenRows() const { return impl_->rows; }
 
-std::pair<uint8_t, uint8_t> SimPc::Cursor() const {
-  return {static_cast<uint8_t>((impl_->cursor & 0xFF) + 1), static_cast<uint8_t>((impl_->cursor >> 8) + 1)};
-}
+platform::ScreenPosition SimPc::Cursor() const { return platform::ScreenPosition::FromBios(impl_->cursor); }
 
 uint16_t SimPc::Shape() const { return impl_->shape; }
 

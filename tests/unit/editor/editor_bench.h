@@ -22,7 +22,7 @@ inline void DriverSettings(FieldEditor& editor) {
 
 // What the screen showed when a key was read.
 struct KeyRead {
-  std::pair<uint8_t, uint8_t> cursor;  // (column, row)
+  platform::ScreenPosition cursor;
   uint16_t shape = 0;
   std::string line;  // the field's row
   uint8_t trap_break = 0;

@@ -115,7 +115,7 @@ TEST(NumberField, ARejectedEntryShowsTheMessageThenComesBackForEditing) {
   // character replaces that text again.
   const test::KeyRead& retry = bench.reads[5];
   EXPECT_EQ(retry.line.substr(0, 54), kPrompt.str() + "256 .");
-  EXPECT_EQ(retry.cursor, std::make_pair(uint8_t{50}, kRow));
+  EXPECT_EQ(retry.cursor, (platform::ScreenPosition{50, kRow}));
   EXPECT_EQ(bench.Line(1, 54), kPrompt.str() + "7   .");
 }
 

@@ -58,7 +58,7 @@ TEST_P(EditTextTest, EndsWithTheResultTheScreenAndTheCursorExpected) {
   EXPECT_EQ(escaped, c.escaped);
   EXPECT_EQ(bench.Line(1, 16), c.line);
   ASSERT_EQ(bench.reads.size(), c.keys.size()) << "one read per key, none after the end";
-  EXPECT_EQ(bench.reads.back().cursor, std::make_pair(static_cast<uint8_t>(c.cursor), kRow));
+  EXPECT_EQ(bench.reads.back().cursor, (platform::ScreenPosition{static_cast<uint8_t>(c.cursor), kRow}));
 }
 
 void Driver(FieldEditor& e) { DriverSettings(e); }
@@ -190,7 +190,7 @@ TEST(EditText, RestoresCursorTrapBreakAndMousePointer) {
     bench.pc.SetMouse(true);
     bench.screen.StartMouse();
     if (pointer_shown) bench.screen.ShowMousePointer();
-    bench.screen.RestoreCursor(0x1432, 0x0E0F);  // row 20, column 50
+    bench.screen.RestoreCursor({.column = 50, .row = 20}, 0x0E0F);
     bench.Queue({Key('x'), kEnter});
     ShortString text = "abc";
     uint8_t escaped = 0;
@@ -199,7 +199,7 @@ TEST(EditText, RestoresCursorTrapBreakAndMousePointer) {
     EXPECT_EQ(bench.reads[0].trap_break, 0) << "Ctrl-Break is a key while the field is open";
     EXPECT_EQ(bench.reads[0].mouse_shown, pointer_shown ? 1 : 0);
     EXPECT_EQ(bench.screen.TrapBreak, 1);
-    EXPECT_EQ(bench.pc.Cursor(), std::make_pair(uint8_t{50}, uint8_t{20}));
+    EXPECT_EQ(bench.pc.Cursor(), (platform::ScreenPosition{50, 20}));
     EXPECT_EQ(bench.pc.Shape(), 0x0E0F);
     EXPECT_EQ(bench.screen.MousePointerShown, pointer_shown ? 1 : 0);
   }
@@ -267,7 +267,7 @@ TEST(EditText, LiteralIsRefusedOnlyWhenControlsWouldLookLikeText) {
     bench.editor.EditText(Field(8, row.control_attr), escaped, text);
     EXPECT_EQ(text.str(), row.result);
     ASSERT_EQ(bench.reads.size(), 4u);
-    EXPECT_EQ(bench.reads[3].cursor.first, row.cursor);
+    EXPECT_EQ(bench.reads[3].cursor.column, row.cursor);
   }
 }
 

@@ -115,7 +115,7 @@ TEST_F(ScreenTest, StandardOutputObeysLineEndsBackspaceAndScrolls) {
   EXPECT_EQ(RowText(pc, 24, 1, 2), "ac");
   EXPECT_EQ(RowText(pc, 25, 1, 2), "X ");
   EXPECT_EQ(pc.CellAt(25, 1).attr, 0x1E);
-  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{2, 25}));
+  EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{2, 25}));
   EXPECT_EQ(std::string(pc.Stdout().begin(), pc.Stdout().end()), "ab\bc\r\nX");
 }
 
@@ -137,7 +137,7 @@ TEST_F(ScreenTest, StandardOutputBackspaceStopsAtTheWindowsFirstColumn) {
     screen.ClearScreen();
     screen.PlaceCursor(c.column, 10);
     screen.WriteStdout(c.bytes);
-    EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{c.cursor_column, 10})) << int(c.column) << " " << c.bytes;
+    EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{c.cursor_column, 10})) << int(c.column) << " " << c.bytes;
     EXPECT_EQ(pc.CellAt(10, 1).ch, c.at_column_1) << int(c.column) << " " << c.bytes;
   }
 }
@@ -195,13 +195,14 @@ TEST_F(ScreenTest, CursorShapesFollowTheCharacterHeight) {
 TEST_F(ScreenTest, RestoreCursorPutsBackShapeAndPosition) {
   Start();
   screen.PlaceCursor(7, 3);
-  uint16_t position = 0, shape = 0;
+  platform::ScreenPosition position;
+  uint16_t shape = 0;
   screen.SaveCursor(position, shape);
-  EXPECT_EQ(position, 3 * 256 + 7);
+  EXPECT_EQ(position, (platform::ScreenPosition{.column = 7, .row = 3}));
   screen.HideCursor();
   screen.PlaceCursor(1, 1);
   screen.RestoreCursor(position, shape);
-  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{7, 3}));
+  EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{7, 3}));
   EXPECT_EQ(pc.Shape(), shape);
 }
 
@@ -210,9 +211,9 @@ TEST_F(ScreenTest, MoveCursorOutsideTheWindowIsIgnored) {
   screen.PlaceCursor(5, 5);
   screen.MoveCursor(81, 1);
   screen.MoveCursor(1, 26);
-  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{5, 5}));
+  EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{5, 5}));
   screen.MoveCursor(1, 23);
-  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{1, 23}));
+  EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{1, 23}));
 }
 
 TEST_F(ScreenTest, TonesAtEighteenHertzOrLessAreNotSounded) {
@@ -233,6 +234,26 @@ TEST_F(ScreenTest, TheCtrlBreakVectorIsPutBackAtTheEnd) {
   EXPECT_NE(pc.GetVector(platform::vectors::kCtrlBreak), before);
   EXPECT_THROW(pc.Halt(0), platform::ProgramEnded);
   EXPECT_EQ(pc.GetVector(platform::vectors::kCtrlBreak), before);
+}
+
+}  // namespace
+}  // namespace dovoze
+
+namespace dovoze {
+namespace {
+
+TEST(ScreenPosition, IsTheBiosWordCountedFromOne) {
+  struct Case {
+    platform::ScreenPosition position;
+    uint16_t bios;
+  };
+  for (const Case& c : {Case{{1, 1}, 0x0000}, Case{{11, 6}, 0x050A}, Case{{80, 25}, 0x184F}, Case{{1, 50}, 0x3100}}) {
+    EXPECT_EQ(c.position.Bios(), c.bios) << int(c.position.column) << "," << int(c.position.row);
+    EXPECT_EQ(platform::ScreenPosition::FromBios(c.bios), c.position) << c.bios;
+  }
+  for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+    ASSERT_EQ(platform::ScreenPosition::FromBios(static_cast<uint16_t>(word)).Bios(), word) << "every word comes back";
+  }
 }
 
 }  // namespace

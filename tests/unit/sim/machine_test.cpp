@@ -14,7 +14,7 @@ TEST(MachineTest, StartFillsTheScreenAndPlacesTheCursor) {
   pc.SetStart(11, 6, 0x1E);
   EXPECT_EQ(pc.Video().rows, 43);
   EXPECT_EQ(pc.CursorPosition(), 5 * 256 + 10);
-  EXPECT_EQ(pc.Cursor(), std::make_pair(uint8_t{11}, uint8_t{6}));
+  EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{11, 6}));
   platform::Cell* buffer = pc.TextBuffer(platform::kColorSegment);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(pc.TextBuffer(platform::kMonoSegment), nullptr);

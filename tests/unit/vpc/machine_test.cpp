@@ -54,7 +54,7 @@ TEST(SetUpMachine, EveryDirectiveReachesTheVirtualPc) {
   EXPECT_EQ(pc.Today().year, 2030);
   EXPECT_EQ(pc.Today().day, 2);
   EXPECT_EQ(pc.ScreenRows(), 43);
-  EXPECT_EQ(pc.Cursor(), (std::pair<uint8_t, uint8_t>{5, 7}));
+  EXPECT_EQ(pc.Cursor(), (platform::ScreenPosition{5, 7}));
   EXPECT_EQ(pc.CellAt(43, 80).attr, 0x1E);
   EXPECT_TRUE(pc.MouseReset());
 
