@@ -166,6 +166,21 @@ TEST_F(WindowsConsole, TheControlKeysOfTheFieldsWork) {
   ExpectOnlySettingsBecame(SampleBesideExe(), "01 00 00 01 00 00 32 00");
 }
 
+// The console is opened as such: standard output redirected takes nothing from it. (Wine's
+// console reads the terminal through the program's standard input, so that one stays.)
+TEST_F(WindowsConsole, TalksToTheConsoleWithItsStandardOutputRedirected) {
+  PlaceTarget(SampleBesideExe());
+  RunOptions options;
+  options.stdout_to_file = true;
+  StartExe("", options);
+  WaitForHeader();
+  AnswerFrom(6, {"h\r", "\r", "\r", "\r", "\r"});
+  ExpectExit();
+  ExpectFinalLine(kNormalEnd, 0);
+  EXPECT_EQ(ReadWholeFile(StdoutFile()), "") << "the final line went to the redirected output";
+  ExpectOnlySettingsBecame(SampleBesideExe(), "00 00 01 00 01 00 05 00");
+}
+
 TEST_F(WindowsConsole, CtrlCInAFieldAsksItAgainAndTheExitCodeStaysZero) {
   PlaceTarget(SampleBesideExe());
   StartExe();
