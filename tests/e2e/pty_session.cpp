@@ -14,8 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
+#include <sstream>
 
 #include "e2e/terminal_modes.h"
 
@@ -26,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr Milliseconds kSlice{20};
 constexpr Milliseconds kDrainDeadline{2000};
+constexpr Milliseconds kHelpersDeadline{5000};
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -156,6 +158,43 @@ void CompareProperties(const TerminalProperties& before, const TerminalPropertie
   compare("reverse video", before.reverse_video, after.reverse_video);
 }
 
+// A file of /proc, "" when it cannot be read: a process that ends while it is read makes the read
+// fail, which a stream would throw on.
+std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      text.clear();
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Whether a process other than a zombie is left in the session, read from /proc/<pid>/stat.
+bool OthersLiveInSession(pid_t session) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadProcFile(entry.path() / "stat");
+    // After the command name in parentheses: the state, the parent, the group, the session.
+    const std::size_t end = stat.rfind(") ");
+    if (end == std::string::npos) continue;
+    char state = 0;
+    long parent = 0, group = 0, its_session = 0;
+    if (std::sscanf(stat.c_str() + end + 2, "%c %ld %ld %ld", &state, &parent, &group, &its_session) != 4) continue;
+    if (its_session == session && state != 'Z' && state != 'X') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ExitStatus::ToString() const {
@@ -267,15 +306,7 @@ void PtySession::Respond(const char* bytes, std::size_t length, void* user) {
 
 bool PtySession::Pump(Milliseconds slice) {
   if (status_ && drained_) return false;
-  pollfd poll_fd{master_, POLLIN, 0};
-  if (::poll(&poll_fd, 1, static_cast<int>(slice.count())) > 0) {
-    char buffer[4096];
-    ssize_t got = ::read(master_, buffer, sizeof buffer);
-    if (got > 0) {
-      received_.append(buffer, static_cast<std::size_t>(got));
-      screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
-  }
+  ReadOutput(slice);
   if (!status_) {
     int wait_status = 0;
     if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) NoteExit(wait_status);
@@ -290,28 +321,32 @@ void PtySession::NoteExit(int wait_status) {
   status.signalled = WIFSIGNALED(wait_status);
   status.signal = status.signalled ? WTERMSIG(wait_status) : 0;
   status_ = status;
+  // A helper left in the program's session (Wine's console host) holds the terminal a moment
+  // longer and gives it back as it ends; its output is read meanwhile, so that it can end.
+  const Clock::time_point helpers_until = Clock::now() + kHelpersDeadline;
+  while (OthersLiveInSession(pid_) && Clock::now() < helpers_until && ReadOutput(kSlice)) {
+  }
   ::tcgetattr(slave_, &settings_after_);
   ::ioctl(slave_, FIONREAD, &input_left_);
   // With the last slave closed, the master hands over what is left and then reports EIO.
   ::close(slave_);
   slave_ = -1;
-  Drain(Clock::now() + kDrainDeadline);
-}
-
-void PtySession::Drain(Clock::time_point until) {
-  while (master_ >= 0 && Clock::now() < until) {
-    pollfd poll_fd{master_, POLLIN, 0};
-    if (::poll(&poll_fd, 1, static_cast<int>(kSlice.count())) <= 0) continue;
-    char buffer[4096];
-    ssize_t got = ::read(master_, buffer, sizeof buffer);
-    if (got <= 0) {
-      if (got < 0 && errno == EINTR) continue;
-      break;
-    }
-    received_.append(buffer, static_cast<std::size_t>(got));
-    screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+  const Clock::time_point drain_until = Clock::now() + kDrainDeadline;
+  while (Clock::now() < drain_until && ReadOutput(kSlice)) {
   }
   drained_ = true;
+}
+
+bool PtySession::ReadOutput(Milliseconds slice) {
+  if (master_ < 0) return false;
+  pollfd poll_fd{master_, POLLIN, 0};
+  if (::poll(&poll_fd, 1, static_cast<int>(slice.count())) <= 0) return true;
+  char buffer[4096];
+  ssize_t got = ::read(master_, buffer, sizeof buffer);
+  if (got <= 0) return got < 0 && errno == EINTR;
+  received_.append(buffer, static_cast<std::size_t>(got));
+  screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+  return true;
 }
 
 bool PtySession::WaitFor(const std::function<bool()>& condition, Milliseconds deadline) {
@@ -370,15 +405,14 @@ void PtySession::Signal(int signal) {
 }
 
 char PtySession::ProcessState() const {
-  std::ifstream in("/proc/" + std::to_string(program_pid_) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(program_pid_) + "/stat");
   // After the command name in parentheses, which may itself hold ") ".
   const std::size_t end = stat.rfind(") ");
   return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
 }
 
 bool PtySession::SignalPending(int signal) const {
-  std::ifstream in("/proc/" + std::to_string(program_pid_) + "/status");
+  std::istringstream in(ReadProcFile("/proc/" + std::to_string(program_pid_) + "/status"));
   const unsigned long long bit = 1ULL << (signal - 1);
   for (std::string line; std::getline(in, line);) {
     // The signals sent to the process and those sent to its one thread.

@@ -99,7 +99,8 @@ class PtySession {
   // The size that the program reads from the terminal, and SIGWINCH; the emulator keeps its own.
   void SetWindowSize(int rows, int columns);
 
-  // The terminal's settings before the program started and after it ended.
+  // The terminal's settings before the program started and after it ended (with whatever it left
+  // holding the terminal in its session).
   const termios& SettingsBefore() const { return settings_before_; }
   const termios& SettingsAfter() const { return settings_after_; }
   // Bytes typed but never read, left in the terminal for whatever reads it next (the shell).
@@ -112,8 +113,10 @@ class PtySession {
   PtySession(int master, int slave, int rows, int columns);
   // Reads what is there within slice; notes the program's end. False when nothing more can come.
   bool Pump(Milliseconds slice);
+  // Notes the end of the program and of what it left holding the terminal, then reads the rest.
   void NoteExit(int wait_status);
-  void Drain(std::chrono::steady_clock::time_point until);
+  // Reads what comes within slice into the screen; false once nothing more can come.
+  bool ReadOutput(Milliseconds slice);
   static void Respond(const char* bytes, std::size_t length, void* user);
 
   int master_;

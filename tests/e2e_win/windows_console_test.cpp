@@ -187,7 +187,11 @@ TEST_F(WindowsConsole, CtrlCInAFieldAsksItAgainAndTheExitCodeStaysZero) {
   StartExe();
   WaitForHeader();
   Answer(6, "h");
-  ASSERT_TRUE(run().WaitForText(6, "H", kFieldColumn)) << Diagnostics();
+  // A typed Ctrl-C drops the output the terminal has not yet taken, and Wine's console draws by
+  // differences from what it sent: the whole echo, up to the cursor past the letter, comes first.
+  ASSERT_TRUE(run().WaitFor([&] {
+    return screen().Text(6, kFieldColumn, 1) == "H" && screen().Cursor() == CursorPosition{6, kFieldColumn + 1};
+  })) << Diagnostics();
   run().SendKeys("\x03");
   // Wine hides and shows the cursor around each change it draws, so the field's new opening is
   // told by the beep before the question, asked again.
