@@ -81,6 +81,7 @@ class WindowsConsole : public WineRun {
     EXPECT_EQ(screen().Attr(23, 1, kConsoleDefault), kLightGrey) << screen().Describe(23, 1);
     EXPECT_TRUE(run().Status().exited) << Diagnostics();
     EXPECT_EQ(run().Status().code, code) << Diagnostics();
+    EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{}) << "the terminal was not given back";
   }
 
   void ExpectOnlySettingsBecame(const fs::path& path, const std::string& want) {
