@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -106,9 +107,19 @@ constexpr int kDescriptorsNeeded = 5;
 bool EnoughDescriptors(std::string& error) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  // One poll tells of a whole window of descriptors: a closed one answers POLLNVAL. A window
+  // never reaches past the limit, where poll would refuse the whole call.
+  constexpr rlim_t kWindow = 16;
   int free = 0;
-  for (rlim_t fd = 0; fd < limit.rlim_cur && free < kDescriptorsNeeded; ++fd) {
-    if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
+  for (rlim_t first = 0; first < limit.rlim_cur && free < kDescriptorsNeeded;) {
+    std::array<pollfd, kWindow> fds{};
+    const rlim_t count = std::min(kWindow, limit.rlim_cur - first);
+    for (rlim_t i = 0; i < count; ++i) fds[i].fd = static_cast<int>(first + i);
+    if (::poll(fds.data(), static_cast<nfds_t>(count), 0) < 0) return true;  // nothing known: the run goes on
+    for (rlim_t i = 0; i < count && free < kDescriptorsNeeded; ++i) {
+      if ((fds[i].revents & POLLNVAL) != 0) ++free;
+    }
+    first += count;
   }
   if (free >= kDescriptorsNeeded) return true;
   error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) + " free and " +
@@ -169,6 +180,7 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
 
 HostPc::~HostPc() {
   RestoreTerminal();
+  if (ends_with_process_) SignalWatch::KeepUntilExit(std::move(signals_));
   if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
 }
 
