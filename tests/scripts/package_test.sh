@@ -73,7 +73,9 @@ else
   "$work/unpacked/usr/bin/dovoze" --version >/dev/null 2>&1 || fail "the packaged dovoze does not run"
   if command -v lintian >/dev/null; then
     status=0
-    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+    # lintian leaves files of its own in TMPDIR: they go with the work directory.
+    mkdir -p "$work/lintian-tmp"
+    TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "lintian (status $status): $(cat "$work/lintian.log")"
   else
     echo "lintian is not installed: the package was not checked by it"
