@@ -201,11 +201,8 @@ int main(int argc, char** argv) {
   waiting.goal = "< 1.00";
   waiting.met = waited.waiting_cpu_ms >= 0 && waited.waiting_cpu_ms < 10;
   Print(waiting);
-  Figure memory = RatioFigure("peak resident memory of a run (ru_maxrss)", Format("%.2f MiB", best.max_rss_kib / 1024),
-                              "< 4 MiB", best.max_rss_kib, 4096, 1.0, true);
-  memory.goal = "< 1.00";
-  memory.met = best.max_rss_kib < 4096;
-  Print(memory);
+  Print(RatioFigure("peak resident memory of a run (ru_maxrss)", Format("%.2f MiB", best.max_rss_kib / 1024),
+                    "≤ 2.5 MiB", best.max_rss_kib, 2560, 1.0, true));
   Figure own{"the program's own peak (VmHWM before the last answer)", Format("%.2f MiB", best.own_peak_kib / 1024),
              "none (beside the above)", std::nullopt, "", true};
   Print(own);

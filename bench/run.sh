@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build/bench) and runs them all: the marker search beside
-# its floor, FindBytes beside memmem, the terminal traffic of the real program beside its
-# minimum, and the program's CPU time and memory. Prints every figure with its limit and ratio
-# as a markdown table, after the machine it ran on. The full reports go to build/bench/*.log.
+# the machine's limit, FindBytes beside memmem, the terminal traffic of the real program beside
+# its minimum, the program's CPU time and memory, its start-up beside a minimal C program, its
+# search beside grep and Python, and its system calls. Prints every figure with its limit and
+# ratio as a markdown table, after the machine it ran on. The full reports go to
+# build/bench/*.log; bench/README.md tells how each figure is measured. DOVOZE_JOBS sets the
+# build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 ensure_packages cmake g++ make libbenchmark-dev libvterm-dev
+# The peers and the system-call count; each is left out of the table when it cannot be had.
+ensure_packages grep python3 strace || echo "grep, python3 or strace could not be installed" >&2
 
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVOZE_BENCH=ON -DDOVOZE_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target dovoze make_sample_vov search_bench find_bytes_bench \
-  terminal_traffic process_cost >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+cmake --build "$build" -j"${DOVOZE_JOBS:-$(nproc)}" --target dovoze make_sample_vov search_bench find_bytes_bench \
+  terminal_traffic process_cost program_speed minimal_header >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 
 figures=$build/figures.txt
 : >"$figures"
@@ -30,6 +35,7 @@ run find_bytes_bench "$build/bench/find_bytes_bench"
 run search_bench "$build/bench/search_bench"
 run terminal_traffic "$build/bench/terminal_traffic" "$build/dovoze" "$build/make_sample_vov"
 run process_cost "$build/bench/process_cost" "$build/dovoze" "$build/make_sample_vov"
+run program_speed "$build/bench/program_speed" "$build/dovoze" "$build/make_sample_vov" "$build/bench/minimal_header"
 
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo

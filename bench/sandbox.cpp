@@ -14,7 +14,8 @@ extern char** environ;
 namespace dovoze::bench {
 namespace fs = std::filesystem;
 
-Sandbox::Sandbox(const std::string& dovoze_binary, const std::string& make_sample_binary) {
+Sandbox::Sandbox(const std::string& dovoze_binary, const std::string& make_sample_binary,
+                 const std::vector<std::string>& sample_options) {
   std::string pattern = (fs::temp_directory_path() / "dovoze-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     error_ = std::string("mkdtemp: ") + std::strerror(errno);
@@ -31,8 +32,11 @@ Sandbox::Sandbox(const std::string& dovoze_binary, const std::string& make_sampl
     return;
   }
   // The generator's default sample: 12288 bytes, the block 600 bytes before the end.
-  std::string out = root_ + "/bin/VOV.EXE";
-  std::vector<char*> argv = {const_cast<char*>(make_sample_binary.c_str()), out.data(), nullptr};
+  std::string out = Target();
+  std::vector<std::string> options = sample_options;
+  std::vector<char*> argv = {const_cast<char*>(make_sample_binary.c_str()), out.data()};
+  for (std::string& option : options) argv.push_back(option.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
   ::posix_spawn_file_actions_init(&quiet);
   ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);

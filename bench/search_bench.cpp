@@ -1,6 +1,9 @@
-// The marker search from the end over files in the page cache, beside its floor: the same file
-// read backwards in 4096-byte pieces through the same host DOS, with nothing else done.
+// The marker search from the end over files in the page cache, beside the machine's limit: the
+// same backward scan with FindBytes over a pre-faulted mapping of the file, where nothing is
+// read or copied. For the record: the scan over 1 MiB preads, and backward 4096-byte reads
+// through the host DOS with nothing searched.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -11,56 +14,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "bench/collect.h"
 #include "bench/figure.h"
 #include "bench/host_file_pc.h"
+#include "bench/random_file.h"
 #include "files/files.h"
+#include "files/find_bytes.h"
 #include "installer/configuration_block.h"
 
 namespace dovoze::bench {
 namespace {
 
-constexpr int64_t kMiB = 1024 * 1024;
-constexpr int64_t kSizes[] = {1 * kMiB, 64 * kMiB, 512 * kMiB};
 constexpr uint16_t kChunk = 4096;
-
-// Random bytes as an executable's are, the marker nowhere (its chance in 512 MiB is nil, and
-// each search checks what it found).
-bool WriteRandomFile(const std::string& path, int64_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::vector<uint64_t> block(kMiB / sizeof(uint64_t));
-  uint64_t state = 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(size);
-  bool ok = true;
-  for (int64_t written = 0; ok && written < size; written += kMiB) {
-    for (uint64_t& word : block) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      word = state;
-    }
-    ok = ::write(fd, block.data(), kMiB) == kMiB;
-  }
-  // Written back now, so that no flush of dirty pages falls into a measurement.
-  ok = ok && ::fdatasync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
-// Puts the marker at byte 1, or the bytes that were there back.
-void SetMarkerAtOne(const std::string& path, bool present, uint8_t (&saved)[9]) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return;
-  if (present) {
-    if (::pread(fd, saved, sizeof saved, 1) != sizeof saved) std::perror("pread");
-    if (::pwrite(fd, BlockMarker.data(), BlockMarker.size(), 1) != 9) std::perror("pwrite");
-  } else if (::pwrite(fd, saved, sizeof saved, 1) != sizeof saved) {
-    std::perror("pwrite");
-  }
-  ::close(fd);
-}
 
 struct BenchFile {
   std::string path;
@@ -68,9 +37,68 @@ struct BenchFile {
   uint8_t saved[9] = {};
 };
 
-// The floor: backward reads of 4096 bytes through HostDos, from the last 4096 to byte 0. With
-// step 4087 (4096 less the marker's 9 bytes), the reads that the search itself makes: the
-// last 4096 bytes, then pieces of 4087 that end where the one before began.
+// The windows of the search over size contiguous bytes: the last 4096, then backwards in steps
+// of 4087, each reaching the marker's length into the one searched before. The lowest match of
+// the window nearest the end, as an offset into data, or -1.
+int64_t ScanBackward(const uint8_t* data, int64_t size) {
+  const uint16_t step = kChunk - dovoze::BlockMarkerLength;
+  int64_t start = std::max<int64_t>(size - kChunk, 0);
+  for (;;) {
+    const auto length = static_cast<uint16_t>(std::min<int64_t>(size - start, kChunk));
+    const uint16_t found = FindBytes(data + start, length, BlockMarker.data(), dovoze::BlockMarkerLength);
+    if (found != 0xFFFF) return start + found;
+    if (start == 0) return -1;
+    start -= std::min<int64_t>(start, step);
+  }
+}
+
+// The limit: the scan over the file's bytes where they lie, mapped and faulted in beforehand.
+void MappedScan(benchmark::State& state, const BenchFile* file) {
+  int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
+  void* map = fd < 0 ? MAP_FAILED
+                     : ::mmap(nullptr, static_cast<std::size_t>(file->size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (fd >= 0) ::close(fd);
+  if (map == MAP_FAILED) return state.SkipWithError("cannot map the file");
+  for (auto _ : state) {
+    int64_t found = ScanBackward(static_cast<const uint8_t*>(map), file->size);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * file->size);
+  ::munmap(map, static_cast<std::size_t>(file->size));
+}
+
+// The same scan over 1 MiB preads from the end into one page-aligned buffer; each piece is
+// followed in the buffer by the first bytes of the piece after it, so no match is cut.
+void PreadScan(benchmark::State& state, const BenchFile* file) {
+  constexpr int64_t kPiece = kMiB;
+  constexpr int64_t kOverlap = dovoze::BlockMarkerLength - 1;
+  int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return state.SkipWithError("cannot open the file");
+  auto* buffer = static_cast<uint8_t*>(::operator new[](kPiece + kOverlap, std::align_val_t{4096}));
+  for (auto _ : state) {
+    int64_t found = -1;
+    int64_t end = file->size;
+    int64_t carried = 0;
+    while (end > 0 && found < 0) {
+      const int64_t start = std::max<int64_t>(end - kPiece, 0);
+      std::memmove(buffer + (end - start), buffer, static_cast<std::size_t>(carried));
+      if (::pread(fd, buffer, static_cast<std::size_t>(end - start), start) != end - start) {
+        return state.SkipWithError("short read");
+      }
+      const int64_t at = ScanBackward(buffer, end - start + carried);
+      if (at >= 0) found = start + at;
+      carried = std::min<int64_t>(kOverlap, end - start);
+      end = start;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * file->size);
+  ::operator delete[](buffer, std::align_val_t{4096});
+  ::close(fd);
+}
+
+// Backward reads of 4096 bytes through HostDos, from the last 4096 to byte 0, nothing searched:
+// what the DOS calls of a search cost.
 void BackwardReads(benchmark::State& state, const BenchFile* file, uint16_t step) {
   HostFilePc pc;
   platform::DosResult opened = pc.Dos().Open(file->path, platform::kAccessReadWrite);
@@ -115,16 +143,7 @@ void Search(benchmark::State& state, BenchFile* file, bool marker_at_one) {
   if (marker_at_one) SetMarkerAtOne(file->path, false, file->saved);
 }
 
-std::string SizeName(int64_t size) { return std::to_string(size / kMiB) + " MiB"; }
-
 std::string Millis(double ms) { return Format(ms < 10 ? "%.3f ms" : "%.1f ms", ms); }
-
-bool RoomFor(const std::string& dir, int64_t bytes) {
-  struct statvfs fs {};
-  if (::statvfs(dir.c_str(), &fs) != 0) return false;
-  // Room for the file and a quarter more, so that the bench never fills a disk.
-  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize) > bytes + bytes / 4;
-}
 
 }  // namespace
 }  // namespace dovoze::bench
@@ -140,8 +159,8 @@ int main(int argc, char** argv) {
   const std::string dir = dir_template;
 
   std::vector<BenchFile> files;
-  files.reserve(std::size(kSizes));
-  for (int64_t size : kSizes) {
+  files.reserve(std::size(kSearchSizes));
+  for (int64_t size : kSearchSizes) {
     if (!RoomFor(dir, size)) {
       Print({"marker search, " + SizeName(size), "skipped: not enough free disk in " + dir, "–", std::nullopt, "",
              true});
@@ -159,12 +178,12 @@ int main(int argc, char** argv) {
 
   for (BenchFile& file : files) {
     const std::string size = SizeName(file.size);
-    for (auto* b : {benchmark::RegisterBenchmark(("floor " + size).c_str(), BackwardReads, &file, uint16_t{kChunk}),
-                    benchmark::RegisterBenchmark(("search's reads " + size).c_str(), BackwardReads, &file,
-                                                 uint16_t{kChunk - dovoze::BlockMarkerLength}),
+    for (auto* b : {benchmark::RegisterBenchmark(("mapped " + size).c_str(), MappedScan, &file),
+                    benchmark::RegisterBenchmark(("pread " + size).c_str(), PreadScan, &file),
+                    benchmark::RegisterBenchmark(("dos reads " + size).c_str(), BackwardReads, &file, uint16_t{kChunk}),
                     benchmark::RegisterBenchmark(("search absent " + size).c_str(), Search, &file, false),
                     benchmark::RegisterBenchmark(("search at byte 1 " + size).c_str(), Search, &file, true)}) {
-      WithMin(b)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(file.size >= 64 * dovoze::bench::kMiB ? 0.5 : 0.2);
+      WithMin(b)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(file.size >= 64 * kMiB ? 0.5 : 0.2);
     }
   }
 
@@ -173,20 +192,27 @@ int main(int argc, char** argv) {
 
   for (const BenchFile& file : files) {
     const std::string size = SizeName(file.size);
-    const double floor = reporter.Fastest("floor " + size);
+    const double mapped = reporter.Fastest("mapped " + size);
+    if (mapped <= 0) continue;
     for (const char* where : {"absent", "at byte 1"}) {
       const double search = reporter.Fastest(std::string("search ") + where + " " + size);
-      if (floor <= 0 || search <= 0) continue;
+      if (search <= 0) continue;
       Print(RatioFigure("marker search, " + size + ", marker " + where, Millis(search),
-                        "≤ " + Millis(1.10 * floor) + " (1.10 × floor " + Millis(floor) + ")", search,
-                        floor, 1.10, true));
+                        "≤ " + Millis(2.0 * mapped) + " (2.00 × mapping scan " + Millis(mapped) + ")", search,
+                        mapped, 2.0, true));
     }
-    // Not a goal: how much of the distance to the floor the search's own read sizes make.
-    const double reads = reporter.Fastest("search's reads " + size);
-    if (floor > 0 && reads > 0) {
-      Figure figure{"the search's reads alone (4087-byte pieces), " + size, Millis(reads),
-                    "none (floor " + Millis(floor) + ")", reads / floor, "", true};
-      Print(figure);
+    Print({"limit: the scan over a pre-faulted mapping, " + size, Millis(mapped), "–", std::nullopt, "", true});
+    // Not goals: what reading costs beside the limit.
+    const struct {
+      const char* name;
+      const char* label;
+    } records[] = {{"pread ", "the scan over 1 MiB preads, "},
+                   {"dos reads ", "4096-byte reads through the host DOS, nothing searched, "}};
+    for (const auto& record : records) {
+      const double time = reporter.Fastest(record.name + size);
+      if (time > 0) {
+        Print({record.label + size, Millis(time), "none (mapping scan " + Millis(mapped) + ")", time / mapped, "", true});
+      }
     }
     ::unlink(file.path.c_str());
   }

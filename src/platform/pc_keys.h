@@ -4,6 +4,7 @@
 // terminal decoder, the scenario runner, dovoze-keys and the tests.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/us_keyboard.h"
@@ -77,6 +78,18 @@ consteval uint16_t KeyCode(std::string_view name) {
   const std::optional<uint16_t> code = PcKeyCode(name);
   if (!code) throw "no such PC key";
   return *code;
+}
+
+enum class Modifier { None, Shift, Ctrl, Alt };
+
+// A key with one modifier held: the code of its own form where the table has one ("Ctrl+Up");
+// Shift leaves a key that has no Shift form as it is; none for a key that has no such form.
+inline std::optional<uint16_t> PcKeyWith(std::string_view key, Modifier modifier) {
+  constexpr std::string_view kPrefixes[] = {"", "Shift+", "Ctrl+", "Alt+"};
+  const std::string name = std::string(kPrefixes[static_cast<int>(modifier)]) + std::string(key);
+  if (std::optional<uint16_t> code = PcKeyCode(name)) return code;
+  if (modifier == Modifier::Shift) return PcKeyCode(key);
+  return std::nullopt;
 }
 
 // The name of a key code, the first in the table; empty for none.

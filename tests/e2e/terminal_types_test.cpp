@@ -62,16 +62,31 @@ std::string KeypadDigits(std::string_view digits) {
 
 // screen turns the keypad of a terminal whose terminfo entry describes it fully (xterm) into
 // plain keys, and passes the others' application keypad on as it comes.
-class UnderGnuScreen : public DovozeRun, public ::testing::WithParamInterface<const char*> {};
+struct Outside {
+  const char* term;  // the terminal outside screen
+  // Whether screen draws a black blank there as black (outside PuTTY it sends the terminal's
+  // default colours for one, whatever the window holds).
+  bool black_blanks_kept;
+};
+
+class UnderGnuScreen : public DovozeRun, public ::testing::WithParamInterface<Outside> {};
 
 TEST_P(UnderGnuScreen, TheKeypadAnswersTheDialogue) {
   const int block_at = 9000;
   PlaceSample({"--offset", std::to_string(block_at), "--values", "01", "00", "00", "00", "01", "00", "05", "00"});
   RunOptions options = UnderScreen(Root(), Binary());
-  options.term = GetParam();  // the terminal outside screen
+  options.term = GetParam().term;
   Start(options);
   ASSERT_NO_FATAL_FAILURE(Answer(kFirstQuestionRow, ""));
   ASSERT_EQ(ScanModes(run().Received()).keypad_application, true) << "screen sets keypad application mode";
+  // Inside, TERM=screen has no background colour erase: no cell below the header may be left in
+  // the terminal's default colours, which a light theme shows white beside the black ones.
+  WaitForQuiet(run());
+  for (int row = 5; row <= 24 && GetParam().black_blanks_kept; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_NE(screen().Attr(row, column), kNotPcColour) << screen().Describe(row, column) << "\n" << Diagnostics();
+    }
+  }
   run().SendKeys(kKeypadEnter);
   for (int row = kFirstQuestionRow + 1; row < kNumberRow; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, kKeypadEnter));
   ASSERT_NO_FATAL_FAILURE(Answer(kNumberRow, KeypadDigits("217")));
@@ -88,9 +103,10 @@ TEST_P(UnderGnuScreen, TheKeypadAnswersTheDialogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, UnderGnuScreen,
-                         ::testing::Values("xterm-256color", "rxvt-unicode-256color", "putty", "st-256color"),
+                         ::testing::Values(Outside{"xterm-256color", true}, Outside{"rxvt-unicode-256color", true},
+                                           Outside{"putty", false}, Outside{"st-256color", true}),
                          [](const auto& info) {
-                           std::string name = info.param;
+                           std::string name = info.param.term;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });

@@ -81,6 +81,7 @@ class WindowsConsole : public WineRun {
     EXPECT_EQ(screen().Attr(23, 1, kConsoleDefault), kLightGrey) << screen().Describe(23, 1);
     EXPECT_TRUE(run().Status().exited) << Diagnostics();
     EXPECT_EQ(run().Status().code, code) << Diagnostics();
+    EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{}) << "the terminal was not given back";
   }
 
   void ExpectOnlySettingsBecame(const fs::path& path, const std::string& want) {
@@ -164,6 +165,21 @@ TEST_F(WindowsConsole, TheControlKeysOfTheFieldsWork) {
   ExpectExit();
   ExpectFinalLine(kNormalEnd, 0);
   ExpectOnlySettingsBecame(SampleBesideExe(), "01 00 00 01 00 00 32 00");
+}
+
+// The console is opened as such: standard output redirected takes nothing from it. (Wine's
+// console reads the terminal through the program's standard input, so that one stays.)
+TEST_F(WindowsConsole, TalksToTheConsoleWithItsStandardOutputRedirected) {
+  PlaceTarget(SampleBesideExe());
+  RunOptions options;
+  options.stdout_to_file = true;
+  StartExe("", options);
+  WaitForHeader();
+  AnswerFrom(6, {"h\r", "\r", "\r", "\r", "\r"});
+  ExpectExit();
+  ExpectFinalLine(kNormalEnd, 0);
+  EXPECT_EQ(ReadWholeFile(StdoutFile()), "") << "the final line went to the redirected output";
+  ExpectOnlySettingsBecame(SampleBesideExe(), "00 00 01 00 01 00 05 00");
 }
 
 TEST_F(WindowsConsole, CtrlCInAFieldAsksItAgainAndTheExitCodeStaysZero) {

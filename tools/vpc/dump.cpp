@@ -88,7 +88,7 @@ void DumpFile(const NamedFile& named, std::ostream& out) {
 void Dump(const Outcome& outcome, std::ostream& out) {
   DumpRows(outcome, out);
   DumpAttributes(outcome, out);
-  out << "cursor " << outcome.cursor_column << " " << outcome.cursor_row << " shape " << Hex(outcome.shape, 4) << "\n";
+  out << "cursor " << int(outcome.cursor.column) << " " << int(outcome.cursor.row) << " shape " << Hex(outcome.shape, 4) << "\n";
   out << "stdout " << Quoted(outcome.stdout_bytes) << "\n";
   std::string probes;
   for (const std::string& path : outcome.probes) probes += " " + platform::Cp437ToUtf8(path);

@@ -80,9 +80,9 @@ Result Check(const expect::Attr& e, const Outcome& outcome) {
 }
 
 Result Check(const expect::Cursor& e, const Outcome& outcome) {
-  if (outcome.cursor_column == e.column && outcome.cursor_row == e.row) return {};
-  return Mismatch{"cursor " + std::to_string(e.column) + " " + std::to_string(e.row),
-                  "cursor " + std::to_string(outcome.cursor_column) + " " + std::to_string(outcome.cursor_row)};
+  if (outcome.cursor == e.position) return {};
+  return Mismatch{"cursor " + std::to_string(e.position.column) + " " + std::to_string(e.position.row),
+                  "cursor " + std::to_string(outcome.cursor.column) + " " + std::to_string(outcome.cursor.row)};
 }
 
 Result Check(const expect::Shape& e, const Outcome& outcome) {

@@ -21,7 +21,7 @@ struct NamedFile {
 struct Outcome {
   int rows = 25;
   std::vector<platform::Cell> cells = std::vector<platform::Cell>(25 * kScreenColumns);  // row by row
-  int cursor_column = 1, cursor_row = 1;
+  platform::ScreenPosition cursor;
   uint16_t shape = 0x0607;
   std::string stdout_bytes;
   std::vector<sim::Tone> tones;

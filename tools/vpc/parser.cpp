@@ -488,8 +488,8 @@ void Parser::ExpectAttr(Args& args) {
 
 void Parser::ExpectCursor(Args& args) {
   expect::Cursor cursor;
-  cursor.column = args.Byte("column", 1, kColumns);
-  cursor.row = args.Byte("row", 1, kMaxRows);
+  cursor.position.column = args.Byte("column", 1, kColumns);
+  cursor.position.row = args.Byte("row", 1, kMaxRows);
   AddExpectation(args, cursor);
 }
 

@@ -29,9 +29,7 @@ void TakeScreen(const sim::SimPc& pc, Outcome& outcome) {
           pc.CellAt(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
     }
   }
-  auto [column, row] = pc.Cursor();
-  outcome.cursor_column = column;
-  outcome.cursor_row = row;
+  outcome.cursor = pc.Cursor();
   outcome.shape = pc.Shape();
 }
 

@@ -50,7 +50,7 @@ struct Exit { uint8_t code = 0; };
 struct Row { uint8_t row = 1; std::string text; };
 struct Text { uint8_t row = 1, column = 1; std::string text; };
 struct Attr { uint8_t row = 1, first = 1, last = 1, attr = 0; };
-struct Cursor { uint8_t column = 1, row = 1; };
+struct Cursor { platform::ScreenPosition position; };
 struct Shape { uint16_t shape = 0; };
 struct Stdout { std::string bytes; };
 struct Beeps { uint32_t count = 0; };

@@ -134,21 +134,19 @@ constexpr Form kForms[] = {
 constexpr int kShiftBit = 1, kAltBit = 2, kCtrlBit = 4;
 constexpr int kFirstModifier = 2, kLastModifier = 8;
 
-const char* const kPrefixes[] = {"", "Shift+", "Ctrl+"};
-
-// A key with a modifier: its own code where it has one; Shift alone leaves a key that has no
-// Shift form as it is; none where a key has no such form.
 std::optional<uint16_t> CodeOf(std::string_view key, Mod mod) {
-  const std::string name = kPrefixes[static_cast<int>(mod)] + std::string(key);
-  if (std::optional<uint16_t> code = platform::PcKeyCode(name)) return code;
-  if (mod == Mod::Shift) return platform::PcKeyCode(key);
+  switch (mod) {
+    case Mod::Plain: return platform::PcKeyWith(key, platform::Modifier::None);
+    case Mod::Shift: return platform::PcKeyWith(key, platform::Modifier::Shift);
+    case Mod::Ctrl: return platform::PcKeyWith(key, platform::Modifier::Ctrl);
+  }
   return std::nullopt;
 }
 
 std::optional<uint16_t> CodeWithModifier(std::string_view key, int modifier) {
   int bits = modifier - 1;
   if (bits & kCtrlBit) return CodeOf(key, Mod::Ctrl);
-  if (bits & kAltBit) return platform::PcKeyCode("Alt+" + std::string(key));
+  if (bits & kAltBit) return platform::PcKeyWith(key, platform::Modifier::Alt);
   if (bits & kShiftBit) return CodeOf(key, Mod::Shift);
   return CodeOf(key, Mod::Plain);
 }

@@ -2,30 +2,57 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 #include "platform/us_keyboard.h"
 
 namespace dovoze::win {
 namespace {
 
-// The keys that type no character, alone and with Shift, Ctrl or Alt.
+using platform::KeyCode;
+
+// The keys that type no character, by their virtual keys, and the names of their key codes
+// alone and with Shift, Ctrl or Alt (Shift leaves the cursor and editing keys as they are).
 struct ExtendedKey {
   uint16_t virtual_key;
-  uint16_t plain, shift, ctrl, alt;
+  std::string_view plain, shift, ctrl, alt;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {VK_UP, 0x4800, 0x4800, 0x8D00, 0x9800},     {VK_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
-    {VK_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},  {VK_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},
-    {VK_HOME, 0x4700, 0x4700, 0x7700, 0x9700},   {VK_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {VK_INSERT, 0x5200, 0x5200, 0x9200, 0xA200}, {VK_DELETE, 0x5300, 0x5300, 0x9300, 0xA300},
-    {VK_PRIOR, 0x4900, 0x4900, 0x8400, 0x9900},  {VK_NEXT, 0x5100, 0x5100, 0x7600, 0xA100},
-    {VK_F1, 0x3B00, 0x5400, 0x5E00, 0x6800},     {VK_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},
-    {VK_F3, 0x3D00, 0x5600, 0x6000, 0x6A00},     {VK_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},
-    {VK_F5, 0x3F00, 0x5800, 0x6200, 0x6C00},     {VK_F6, 0x4000, 0x5900, 0x6300, 0x6D00},
-    {VK_F7, 0x4100, 0x5A00, 0x6400, 0x6E00},     {VK_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},
-    {VK_F9, 0x4300, 0x5C00, 0x6600, 0x7000},     {VK_F10, 0x4400, 0x5D00, 0x6700, 0x7100},
-    {VK_F11, 0x8500, 0x8700, 0x8900, 0x8B00},    {VK_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},
+    {VK_UP, "Up", "Up", "Ctrl+Up", "Alt+Up"},
+    {VK_DOWN, "Down", "Down", "Ctrl+Down", "Alt+Down"},
+    {VK_RIGHT, "Right", "Right", "Ctrl+Right", "Alt+Right"},
+    {VK_LEFT, "Left", "Left", "Ctrl+Left", "Alt+Left"},
+    {VK_HOME, "Home", "Home", "Ctrl+Home", "Alt+Home"},
+    {VK_END, "End", "End", "Ctrl+End", "Alt+End"},
+    {VK_INSERT, "Ins", "Ins", "Ctrl+Ins", "Alt+Ins"},
+    {VK_DELETE, "Del", "Del", "Ctrl+Del", "Alt+Del"},
+    {VK_PRIOR, "PgUp", "PgUp", "Ctrl+PgUp", "Alt+PgUp"},
+    {VK_NEXT, "PgDn", "PgDn", "Ctrl+PgDn", "Alt+PgDn"},
+    {VK_F1, "F1", "Shift+F1", "Ctrl+F1", "Alt+F1"},
+    {VK_F2, "F2", "Shift+F2", "Ctrl+F2", "Alt+F2"},
+    {VK_F3, "F3", "Shift+F3", "Ctrl+F3", "Alt+F3"},
+    {VK_F4, "F4", "Shift+F4", "Ctrl+F4", "Alt+F4"},
+    {VK_F5, "F5", "Shift+F5", "Ctrl+F5", "Alt+F5"},
+    {VK_F6, "F6", "Shift+F6", "Ctrl+F6", "Alt+F6"},
+    {VK_F7, "F7", "Shift+F7", "Ctrl+F7", "Alt+F7"},
+    {VK_F8, "F8", "Shift+F8", "Ctrl+F8", "Alt+F8"},
+    {VK_F9, "F9", "Shift+F9", "Ctrl+F9", "Alt+F9"},
+    {VK_F10, "F10", "Shift+F10", "Ctrl+F10", "Alt+F10"},
+    {VK_F11, "F11", "Shift+F11", "Ctrl+F11", "Alt+F11"},
+    {VK_F12, "F12", "Shift+F12", "Ctrl+F12", "Alt+F12"},
 };
+
+constexpr bool EveryNameIsAKey() {
+  for (const ExtendedKey& key : kExtendedKeys) {
+    for (std::string_view name : {key.plain, key.shift, key.ctrl, key.alt}) {
+      if (!platform::PcKeyCode(name)) return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryNameIsAKey());
 
 // Ctrl with a key whose control character the console does not give.
 struct ControlKey {
@@ -33,14 +60,14 @@ struct ControlKey {
   uint16_t code;
 };
 constexpr ControlKey kControlKeys[] = {
-    {'2', 0x0300},           // Ctrl+@
-    {'6', 0x071E},           // Ctrl+^
-    {VK_OEM_MINUS, 0x0C1F},  // Ctrl+_
+    {'2', KeyCode("Ctrl+2")},
+    {'6', KeyCode("Ctrl+6")},
+    {VK_OEM_MINUS, KeyCode("Ctrl+-")},
 };
 
 constexpr uint32_t kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr uint32_t kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr uint16_t kShiftTab = 0x0F00;
+constexpr uint16_t kShiftTab = KeyCode("Shift+Tab");
 constexpr uint8_t kTab = 0x09;
 
 bool IsModifierAlone(uint16_t virtual_key) {
@@ -75,7 +102,7 @@ std::optional<uint16_t> BiosKeyOf(const KeyEvent& event) {
     if (key.virtual_key != event.virtual_key) continue;
     // With Num Lock on, the keypad's keys type digits instead; those come as characters.
     if (event.unit != 0 && (event.control & ENHANCED_KEY) == 0) break;
-    return alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain;
+    return *platform::PcKeyCode(alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain);
   }
   if (ctrl && !alt) {
     for (const ControlKey& key : kControlKeys) {

@@ -23,8 +23,7 @@ Outcome Fixture() {
   Write(outcome, 2, 1, "\xB3\xB0\xB0\xB0\xB1\xB1\xB1\xB2\xB2\xB2", 0x03);
   Write(outcome, 2, 12, "DOVOZE  V 8.01", 0x0B);
   Write(outcome, 23, 1, "VOV.EXE not found on DOS path", 0x07);
-  outcome.cursor_column = 1;
-  outcome.cursor_row = 24;
+  outcome.cursor = {.column = 1, .row = 24};
   outcome.shape = 0x0607;
   outcome.stdout_bytes = "VOV.EXE not found on DOS path\x07\r\n";
   outcome.tones = {{1500, 300}, {1500, 300}, {1500, 200}, {440, 300}};

@@ -1,0 +1,412 @@
+// How fast the real dovoze is where a user waits for it, beside what else could do the same:
+// - start-up: from the fork to the whole header in a pseudo-terminal, beside a minimal C program
+//   that writes the same header bytes to its terminal;
+// - the search: from the fork to the first bell (the one before question 1, or before the
+//   message that the file is not release 8.01) on large files, beside grep and Python's
+//   mmap.rfind looking for the same marker in the same file;
+// - the system calls of a whole run on a 40 KB sample, answered with Enter five times
+//   (strace -c).
+// Each time is the least of the repetitions, which run interleaved.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/figure.h"
+#include "bench/random_file.h"
+#include "bench/sandbox.h"
+
+namespace dovoze::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kRepetitions = 9;
+constexpr const char* kMarkerPattern = "\\x08VUZ801IZ";
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// A program in a pseudo-terminal of 80 x 25 of its own, its output kept.
+class PtyChild {
+ public:
+  PtyChild(std::vector<std::string> argv, std::vector<std::string> environment, const std::string& directory) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    std::vector<char*> args = Pointers(argv);
+    std::vector<char*> envp = Pointers(environment);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (::chdir(directory.c_str()) == 0) ::execve(args[0], args.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  const std::string& received() const { return received_; }
+
+  // Reads until done holds, the terminal closes, or the deadline passes; whether done held.
+  bool ReadUntil(const std::function<bool(const std::string&)>& done, milliseconds deadline) {
+    const Clock::time_point until = Clock::now() + deadline;
+    while (!done(received_)) {
+      if (closed_ || Clock::now() >= until) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (::poll(&fd, 1, 10) <= 0) continue;
+      char buffer[65536];
+      ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got > 0) {
+        received_.append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        closed_ = true;  // the program's side is gone (EIO)
+      }
+    }
+    return true;
+  }
+  void Send(const char* bytes) { (void)!::write(master_, bytes, std::strlen(bytes)); }
+  bool WaitExit(milliseconds deadline) {
+    ReadUntil([](const std::string&) { return false; }, deadline);
+    if (!closed_) return false;  // still running at the deadline
+    int status = 0;
+    ended_ = ::waitpid(pid_, &status, 0) == pid_;
+    return ended_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string received_;
+  bool closed_ = false;
+  bool ended_ = false;
+};
+
+bool HasBell(const std::string& bytes) { return bytes.find('\a') != std::string::npos; }
+
+// Milliseconds from the fork until the program's terminal has had done; negative if it never.
+double TimeInPty(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& directory, const std::function<bool(const std::string&)>& done) {
+  const Clock::time_point start = Clock::now();
+  PtyChild child(argv, environment, directory);
+  if (!child.started() || !child.ReadUntil(done, milliseconds{20000})) return -1;
+  return MsSince(start);
+}
+
+// Milliseconds from the spawn to the end of a plain program; its standard output into output.
+double TimeToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& output) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = environment;
+  std::vector<char*> arg_pointers = Pointers(args);
+  std::vector<char*> env_pointers = Pointers(env);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  bool ran = ::posix_spawn(&pid, arg_pointers[0], &actions, nullptr, arg_pointers.data(), env_pointers.data()) == 0 &&
+             ::waitpid(pid, &status, 0) == pid;
+  const double ms = MsSince(start);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Installed(const char* path) { return ::access(path, X_OK) == 0; }
+
+std::string Millis(double ms) { return Format(ms < 10 ? "%.2f ms" : "%.1f ms", ms); }
+
+// The least of each of several contenders, measured in turn in a new random order each round.
+class Rounds {
+ public:
+  void Add(const std::string& name, std::function<double()> measure) { contenders_.push_back({name, std::move(measure)}); }
+  // False when a measurement failed (its name is told).
+  bool Run(int rounds) {
+    std::mt19937 random(42);
+    std::vector<std::size_t> order(contenders_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int round = 0; round < rounds; ++round) {
+      std::shuffle(order.begin(), order.end(), random);
+      for (std::size_t i : order) {
+        const double ms = contenders_[i].measure();
+        if (ms < 0) {
+          std::fprintf(stderr, "%s failed\n", contenders_[i].name.c_str());
+          return false;
+        }
+        auto [it, fresh] = least_.emplace(contenders_[i].name, ms);
+        if (!fresh) it->second = std::min(it->second, ms);
+        std::printf("%s: %.3f ms\n", contenders_[i].name.c_str(), ms);
+      }
+    }
+    return true;
+  }
+  double Least(const std::string& name) const { return least_.at(name); }
+
+ private:
+  struct Contender {
+    std::string name;
+    std::function<double()> measure;
+  };
+  std::vector<Contender> contenders_;
+  std::map<std::string, double> least_;
+};
+
+// ---- Start-up ---------------------------------------------------------------------------
+
+// The header's bytes as dovoze sends them: all that comes before the first bell, which rings
+// only once the search is over.
+std::optional<std::string> HeaderBytes(const Sandbox& sandbox) {
+  PtyChild child({sandbox.Binary()}, sandbox.Environment(), sandbox.WorkDirectory());
+  if (!child.ReadUntil(HasBell, milliseconds{10000})) return std::nullopt;
+  return child.received().substr(0, child.received().find('\a'));
+}
+
+// header_length: the header's bytes, for the other measurements.
+bool MeasureStartUp(const Sandbox& sandbox, const std::string& minimal, std::size_t& header_length) {
+  std::optional<std::string> header = HeaderBytes(sandbox);
+  if (!header || header->empty()) {
+    std::fprintf(stderr, "dovoze sent no header\n");
+    return false;
+  }
+  const std::size_t length = header->size();
+  header_length = length;
+  auto whole = [length](const std::string& received) { return received.size() >= length; };
+  Rounds rounds;
+  rounds.Add("dovoze", [&] { return TimeInPty({sandbox.Binary()}, sandbox.Environment(), sandbox.WorkDirectory(), whole); });
+  rounds.Add("minimal", [&] { return TimeInPty({minimal, *header}, sandbox.Environment(), sandbox.WorkDirectory(), whole); });
+  if (!rounds.Run(kRepetitions)) return false;
+  const double own = rounds.Least("dovoze");
+  const double least = rounds.Least("minimal");
+  Print(RatioFigure("start-up: exec to the whole header (" + std::to_string(length) + " B)", Millis(own),
+                    "≤ " + Millis(1.5 * least) + " (1.50 × a minimal C program drawing it, " + Millis(least) + ")",
+                    own, least, 1.5, true));
+  return true;
+}
+
+// ---- The search beside the tools a user would reach for --------------------------------
+
+struct BigFile {
+  std::string path;
+  int64_t size = 0;
+  uint8_t saved[9] = {};
+};
+
+bool MeasureSearch(const std::string& dovoze, const std::string& make_sample, const std::string& dir,
+                   std::size_t header_length) {
+  Sandbox sandbox(dovoze, make_sample);
+  if (!sandbox.ok()) {
+    std::fprintf(stderr, "%s\n", sandbox.error().c_str());
+    return false;
+  }
+  const bool have_grep = Installed("/bin/sh") && Installed("/usr/bin/grep") && Installed("/usr/bin/tail");
+  const bool have_python = Installed("/usr/bin/python3");
+  const std::vector<std::string> peer_environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+  const std::string output = dir + "/peer-output.txt";
+  bool ok = true;
+  for (int64_t size : kSearchSizes) {
+    const std::string size_name = SizeName(size);
+    if (!RoomFor(dir, size)) {
+      Print({"exec to the search's end, " + size_name, "skipped: not enough free disk in " + dir, "–", std::nullopt, "", true});
+      continue;
+    }
+    BigFile file{dir + "/BIG" + std::to_string(size / kMiB) + ".EXE", size, {}};
+    if (!WriteRandomFile(file.path, size)) {
+      std::perror(file.path.c_str());
+      return false;
+    }
+    // The sandbox's VOV.EXE is the large file itself.
+    ::unlink(sandbox.Target().c_str());
+    if (::link(file.path.c_str(), sandbox.Target().c_str()) != 0 && ::symlink(file.path.c_str(), sandbox.Target().c_str()) != 0) {
+      std::perror("link");
+      return false;
+    }
+    for (bool at_one : {false, true}) {
+      SetMarkerAtOne(file.path, at_one, file.saved);
+      const std::string where = at_one ? "marker at byte 1" : "marker absent";
+      const std::string grep_line = std::string("grep -obUaP '") + kMarkerPattern + "' \"$0\" | tail -1";
+      const std::vector<std::string> grep = {"/bin/sh", "-c", grep_line, file.path};
+      const std::vector<std::string> python = {
+          "/usr/bin/python3", "-c",
+          "import mmap, sys\n"
+          "with open(sys.argv[1], 'rb') as f:\n"
+          "    print(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ).rfind(b'\\x08VUZ801IZ'))\n",
+          file.path};
+      // Each peer once, its answer checked, before anything is timed.
+      if (have_grep && (TimeToEnd(grep, peer_environment, output) < 0 ||
+                        ReadWhole(output).rfind(at_one ? "1:" : "", 0) != 0 || (!at_one && !ReadWhole(output).empty()))) {
+        std::fprintf(stderr, "grep's answer: %s\n", ReadWhole(output).c_str());
+        return false;
+      }
+      if (have_python && (TimeToEnd(python, peer_environment, output) < 0 || ReadWhole(output) != (at_one ? "1\n" : "-1\n"))) {
+        std::fprintf(stderr, "python's answer: %s\n", ReadWhole(output).c_str());
+        return false;
+      }
+      Rounds rounds;
+      double header_ms = 1e9;
+      rounds.Add("dovoze", [&] {
+        const Clock::time_point start = Clock::now();
+        PtyChild child({sandbox.Binary()}, sandbox.Environment(), sandbox.WorkDirectory());
+        if (!child.ReadUntil([&](const std::string& r) { return r.size() >= header_length; }, milliseconds{20000})) {
+          return -1.0;
+        }
+        header_ms = std::min(header_ms, MsSince(start));
+        if (!child.ReadUntil(HasBell, milliseconds{20000})) return -1.0;
+        return MsSince(start);
+      });
+      if (have_grep) rounds.Add("grep", [&] { return TimeToEnd(grep, peer_environment, output); });
+      if (have_python) rounds.Add("python", [&] { return TimeToEnd(python, peer_environment, output); });
+      if (!rounds.Run(kRepetitions)) {
+        ok = false;
+        break;
+      }
+      const double own = rounds.Least("dovoze");
+      const struct {
+        bool installed;
+        const char* key;
+        const char* label;
+      } peers[] = {{have_grep, "grep", "grep -obUaP piped to tail -1"}, {have_python, "python", "Python mmap.rfind"}};
+      for (const auto& peer : peers) {
+        if (!peer.installed) continue;
+        const double theirs = rounds.Least(peer.key);
+        Figure figure = RatioFigure("exec to the search's end, " + size_name + ", " + where + ", beside " + peer.label,
+                                    Millis(own), "≤ " + Millis(theirs / 2) + " (" + peer.label + " " + Millis(theirs) + ", ÷ 2)",
+                                    theirs, own, 2.0, false);
+        Print(figure);
+      }
+      if (!have_grep || !have_python) {
+        Print({"exec to the search's end, " + size_name + ", " + where, Millis(own), "peers not installed", std::nullopt, "", true});
+      }
+      if (at_one) {
+        Print({"header on the screen before the search's end, " + size_name, Millis(header_ms),
+               "before the bell at " + Millis(own), header_ms / own, "< 1.00", header_ms < own});
+      }
+    }
+    ::unlink(sandbox.Target().c_str());
+    ::unlink(file.path.c_str());
+    if (!ok) break;
+  }
+  ::unlink(output.c_str());
+  return ok;
+}
+
+// ---- System calls -----------------------------------------------------------------------
+
+bool CountSystemCalls(const std::string& dovoze, const std::string& make_sample, const std::string& dir) {
+  if (!Installed("/usr/bin/strace")) {
+    Print({"system calls of a whole run", "not counted: strace is not installed", "≤ 60", std::nullopt, "", true});
+    return true;
+  }
+  // The demo's sample: 40000 bytes, the block at 39000.
+  Sandbox sandbox(dovoze, make_sample, {"--size", "40000", "--offset", "39000"});
+  if (!sandbox.ok()) {
+    std::fprintf(stderr, "%s\n", sandbox.error().c_str());
+    return false;
+  }
+  const std::string counts = dir + "/strace.txt";
+  PtyChild child({"/usr/bin/strace", "-f", "-c", "-o", counts, "--", sandbox.Binary()}, sandbox.Environment(),
+                 sandbox.WorkDirectory());
+  for (int question = 1; question <= 5; ++question) {
+    auto bells = [question](const std::string& r) { return std::count(r.begin(), r.end(), '\a') >= question; };
+    if (!child.ReadUntil(bells, milliseconds{20000})) {
+      std::fprintf(stderr, "question %d never came\n", question);
+      return false;
+    }
+    // The beep of 300 ms, then the question waits for its key.
+    child.ReadUntil([](const std::string&) { return false; }, milliseconds{500});
+    child.Send("\r");
+  }
+  if (!child.WaitExit(milliseconds{20000}) || child.received().find("DOVOZE ended normal") == std::string::npos) {
+    std::fprintf(stderr, "the run did not end normally\n");
+    return false;
+  }
+  std::istringstream report(ReadWhole(counts));
+  std::string line;
+  long calls = -1;
+  while (std::getline(report, line)) {
+    std::printf("%s\n", line.c_str());
+    std::istringstream fields(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    if (!words.empty() && words.back() == "total" && words.size() >= 4) calls = std::atol(words[3].c_str());
+  }
+  ::unlink(counts.c_str());
+  if (calls < 0) {
+    std::fprintf(stderr, "no total in strace's report\n");
+    return false;
+  }
+  Print(RatioFigure("system calls of a whole run, 40 KB sample, Enter five times (strace -c)", std::to_string(calls),
+                    "≤ 60", static_cast<double>(calls), 60, 1.0, true));
+  return true;
+}
+
+}  // namespace
+}  // namespace dovoze::bench
+
+int main(int argc, char** argv) {
+  using namespace dovoze::bench;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: program_speed DOVOZE MAKE_SAMPLE_VOV MINIMAL_HEADER\n");
+    return 2;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dovoze-speed-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  Sandbox sandbox(argv[1], argv[2], {"--size", "40000", "--offset", "39000"});
+  std::size_t header_length = 0;
+  char minimal[PATH_MAX];
+  if (::realpath(argv[3], minimal) == nullptr) {
+    std::perror(argv[3]);
+    return 1;
+  }
+  bool ok = sandbox.ok() && MeasureStartUp(sandbox, minimal, header_length);
+  ok = CountSystemCalls(argv[1], argv[2], dir) && ok;
+  ok = ok && MeasureSearch(argv[1], argv[2], dir, header_length);
+  ::rmdir(dir.c_str());
+  return ok ? 0 : 1;
+}
