@@ -504,18 +504,25 @@ void HostPc::DoSpeakerOff() {
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
 }
 
+// The terminal is watched too, only to know it still empty when the delay ends, so that the
+// program's look for a key right after costs no read; bytes that come meanwhile wait for that
+// look, as before.
 void HostPc::DoDelay(uint16_t milliseconds) {
   Render();
   int64_t deadline = NowMs() + milliseconds;
+  bool terminal_empty = true;
   for (int64_t left = milliseconds; left > 0; left = deadline - NowMs()) {
     DispatchSignals();
     Render();  // after a new terminal size
-    pollfd wake = {signals_->wake_fd(), POLLIN, 0};
-    if (::poll(&wake, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+    pollfd fds[2] = {{signals_->wake_fd(), POLLIN, 0}, {terminal_->fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, terminal_empty ? 2 : 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
       NoteFailure("cannot wait", errno);
       return;
     }
-    if ((wake.revents & POLLIN) != 0) {
+    if (ready > 0 && fds[1].revents != 0) terminal_empty = false;
+    if (ready == 0 && terminal_empty) quiet_until_us_ = NowUs() + kQuietUs;
+    if ((fds[0].revents & POLLIN) != 0) {
       if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
     }
   }

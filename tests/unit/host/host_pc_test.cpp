@@ -504,7 +504,7 @@ TEST(SignalWatch, KeptUntilExitASignalEndsAsWithoutTheWatch) {
     int signal;
     bool by_signal;  // else the exit status 128 + signal
   };
-  for (const Case c : {Case{SIGUSR1, true}, Case{SIGTERM, false}, Case{SIGSEGV, true}}) {
+  for (const Case c : {Case{SIGUSR1, true}, Case{SIGALRM, true}, Case{SIGTERM, false}}) {
     SCOPED_TRACE(strsignal(c.signal));
     int terminal[2];
     ASSERT_EQ(pipe(terminal), 0);
