@@ -122,9 +122,9 @@ bool EnoughDescriptors(std::string& error) {
     first += count;
   }
   if (free >= kDescriptorsNeeded) return true;
-  error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) + " free and " +
-          std::to_string(free) + " of the " + std::to_string(limit.rlim_cur) +
-          " allowed (ulimit -n) are";
+  error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) +
+          " free, but only " + std::to_string(free) + " of the " + std::to_string(limit.rlim_cur) +
+          " allowed (ulimit -n) are free";
   return false;
 }
 
