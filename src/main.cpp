@@ -28,6 +28,9 @@ int Run() {
     std::fprintf(stderr, "dovoze: %s\n", error.c_str());
     return kNoTerminal;
   }
+#ifndef _WIN32
+  pc->EndsWithProcess();
+#endif
   return dovoze::RunDovoze(*pc);
 }
 

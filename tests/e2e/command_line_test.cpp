@@ -105,14 +105,18 @@ class Help : public DovozeRun {};
 TEST_F(Help, SaysWhereVovExeIsLookedForHowToLeaveAndTheExitCodes) {
   CommandResult result = RunCommand({Binary().string(), "--help"}, Environment({}), WorkDirectory().string(), true);
   ASSERT_TRUE(result.finished);
-  for (const char* words : {"directory that holds dovoze", "PATH", "Ctrl+\\", "80 x 24"}) {
+  for (const char* words : {"directory that holds dovoze", "PATH", "Ctrl+\\", "80 x 24", "ulimit -n"}) {
     EXPECT_NE(result.out.find(words), std::string::npos) << words << " missing from\n" << result.out;
   }
   const std::size_t codes_at = result.out.find("Exit status:");
   ASSERT_NE(codes_at, std::string::npos) << result.out;
   const std::string codes = result.out.substr(codes_at);
   for (const char* code : {"\n  0 ", "\n  255 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  129, 131, 143 "}) {
-    EXPECT_NE(codes.find(code), std::string::npos) << "exit code" << code << " missing from\n" << codes;
+    const std::size_t at = codes.find(code);
+    EXPECT_NE(at, std::string::npos) << "exit code" << code << " missing from\n" << codes;
+    if (at != std::string::npos) {
+      EXPECT_EQ(codes.find(code, at + 1), std::string::npos) << "exit code" << code << " twice in\n" << codes;
+    }
   }
   for (std::size_t begin = 0, end; begin < result.out.size(); begin = end + 1) {
     end = result.out.find('\n', begin);

@@ -1,11 +1,19 @@
 #include "e2e/dovoze_fixture.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <thread>
 
 namespace dovoze::e2e {
 namespace fs = std::filesystem;
@@ -15,6 +23,65 @@ namespace {
 // Sanitizer settings reach the program as they reach the tests.
 constexpr const char* kPassedOn[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
 
+constexpr std::string_view kRootPrefix = "dovoze-e2e-";
+// In a test's directory once its lock is held: only a directory with it can be abandoned.
+constexpr const char* kHeldMark = ".held";
+
+bool Within(const fs::path& link, const std::string& directory) {
+  char target[4096];
+  ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  if (length <= 0) return false;
+  std::string_view path(target, static_cast<std::size_t>(length));
+  return path == directory || path.starts_with(directory + "/");
+}
+
+// Processes that run in the directory or from a program in it: what the test started there,
+// also what left the terminal's session (a screen server and the program in its window).
+std::vector<pid_t> ProcessesIn(const fs::path& directory) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    if (Within(entry.path() / "cwd", directory.string()) || Within(entry.path() / "exe", directory.string())) {
+      found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return found;
+}
+
+void EndProcessesIn(const fs::path& directory) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (std::vector<pid_t> left = ProcessesIn(directory); !left.empty(); left = ProcessesIn(directory)) {
+    for (pid_t pid : left) ::kill(pid, SIGKILL);
+    if (std::chrono::steady_clock::now() > deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The lock of a test's directory, or -1 when another test holds it.
+int TakeLock(const fs::path& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Directories of tests that ended without their TearDown (killed by a timeout, or by a signal):
+// the lock went with their process.
+void RemoveAbandoned(const fs::path& temporary) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(temporary, error)) {
+    if (!entry.path().filename().string().starts_with(kRootPrefix)) continue;
+    if (!fs::exists(entry.path() / kHeldMark, error)) continue;
+    int lock = TakeLock(entry.path());
+    if (lock < 0) continue;
+    fs::remove_all(entry.path(), error);
+    ::close(lock);
+  }
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const fs::path& path) {
@@ -23,9 +90,13 @@ std::string ReadWholeFile(const fs::path& path) {
 }
 
 void DovozeRun::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "dovoze-e2e-XXXXXX").string();
+  RemoveAbandoned(fs::temp_directory_path());
+  std::string pattern = (fs::temp_directory_path() / (std::string(kRootPrefix) + "XXXXXX")).string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   root_ = pattern;
+  hold_ = TakeLock(root_);
+  ASSERT_GE(hold_, 0) << "cannot lock " << root_;
+  std::ofstream(root_ / kHeldMark).flush();
   fs::create_directory(BinaryDirectory());
   fs::create_directory(PathDirectory());
   fs::create_directory(WorkDirectory());
@@ -33,9 +104,14 @@ void DovozeRun::SetUp() {
 }
 
 void DovozeRun::TearDown() {
+  if (root_.empty()) return;
+  EndProcessesIn(root_);
   session_.reset();
   std::error_code ignored;
   fs::remove_all(root_, ignored);
+  if (hold_ >= 0) ::close(hold_);
+  hold_ = -1;
+  root_.clear();
 }
 
 std::vector<std::string> DovozeRun::Environment(const RunOptions& options) const {
@@ -73,10 +149,8 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   std::string error;
   fields_opened_ = 0;
   session_ = PtySession::Start(launch, error);
-  if (!session_) {
-    ADD_FAILURE() << "cannot start dovoze: " << error;
-    std::abort();  // every test needs the session; nothing sensible can follow
-  }
+  // Every test needs the session: the exception ends the test, and its TearDown still runs.
+  if (!session_) throw std::runtime_error("cannot start dovoze: " + error);
   return *session_;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Runs of the real dovoze binary: each test gets a temporary directory holding a copy of the
 // binary (so that only what the test puts beside it is there), an empty directory for PATH and
-// a working directory.
+// a working directory. Nothing started in it outlives the test, and a directory whose test was
+// killed before it could remove it is removed by a later test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -69,6 +70,7 @@ class DovozeRun : public ::testing::Test {
 
  private:
   std::filesystem::path root_;
+  int hold_ = -1;  // the root's lock, held while the test runs
   std::unique_ptr<PtySession> session_;
   int fields_opened_ = 0;
 };

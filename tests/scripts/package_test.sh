@@ -36,10 +36,11 @@ mapfile -t lines < <(grep -rhoE '"(DOVOZE ended normal !|VOV\.EXE [^"]*|I/O erro
 for line in "${lines[@]}"; do
   grep -qF "$line" <<<"$source" || fail "the man page does not explain the final line '$line'"
 done
-# Every exit code of the usage appears in the man page's exit status.
+# Every exit code of the usage is explained once in the man page's exit status.
 status_part=$(sed -n '/^\.SH "\{0,1\}EXIT STATUS/,/^\.SH/p' <<<"$source")
 for code in 0 1 2 3 129 131 143 255; do
-  grep -qE "(^|[ \"])$code([ ,\"]|$)" <<<"$status_part" || fail "exit status $code missing from the man page"
+  explained=$(grep -cE "^\.BR? (.*[ \"])?$code([ ,\"]|$)" <<<"$status_part" || true)
+  [ "$explained" = 1 ] || fail "exit status $code explained $explained times in the man page, not once"
 done
 if command -v man >/dev/null; then
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
@@ -72,7 +73,9 @@ else
   "$work/unpacked/usr/bin/dovoze" --version >/dev/null 2>&1 || fail "the packaged dovoze does not run"
   if command -v lintian >/dev/null; then
     status=0
-    lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+    # lintian leaves files of its own in TMPDIR: they go with the work directory.
+    mkdir -p "$work/lintian-tmp"
+    TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "lintian (status $status): $(cat "$work/lintian.log")"
   else
     echo "lintian is not installed: the package was not checked by it"

@@ -250,7 +250,8 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
   if (uint16_t changed = ChangedSinceSeen(*file)) return {changed};
-  file->ahead.Forget();
+  // Every handle's block: another handle may hold bytes of the same file.
+  for (auto& entry : files_) entry.second->ahead.Forget();
 
   if (count == 0) {  // DOS's way to set the file's length: it ends at the file pointer
     Outcome cut = Run(

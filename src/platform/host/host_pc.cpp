@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -106,14 +107,24 @@ constexpr int kDescriptorsNeeded = 5;
 bool EnoughDescriptors(std::string& error) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  // One poll tells of a whole window of descriptors: a closed one answers POLLNVAL. A window
+  // never reaches past the limit, where poll would refuse the whole call.
+  constexpr rlim_t kWindow = 16;
   int free = 0;
-  for (rlim_t fd = 0; fd < limit.rlim_cur && free < kDescriptorsNeeded; ++fd) {
-    if (::fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
+  for (rlim_t first = 0; first < limit.rlim_cur && free < kDescriptorsNeeded;) {
+    std::array<pollfd, kWindow> fds{};
+    const rlim_t count = std::min(kWindow, limit.rlim_cur - first);
+    for (rlim_t i = 0; i < count; ++i) fds[i].fd = static_cast<int>(first + i);
+    if (::poll(fds.data(), static_cast<nfds_t>(count), 0) < 0) return true;  // nothing known: the run goes on
+    for (rlim_t i = 0; i < count && free < kDescriptorsNeeded; ++i) {
+      if ((fds[i].revents & POLLNVAL) != 0) ++free;
+    }
+    first += count;
   }
   if (free >= kDescriptorsNeeded) return true;
-  error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) + " free and " +
-          std::to_string(free) + " of the " + std::to_string(limit.rlim_cur) +
-          " allowed (ulimit -n) are";
+  error = "out of file descriptors: a run needs " + std::to_string(kDescriptorsNeeded) +
+          " free, but only " + std::to_string(free) + " of the " + std::to_string(limit.rlim_cur) +
+          " allowed (ulimit -n) are free";
   return false;
 }
 
@@ -169,6 +180,7 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
 
 HostPc::~HostPc() {
   RestoreTerminal();
+  if (ends_with_process_) SignalWatch::KeepUntilExit(std::move(signals_));
   if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
 }
 
@@ -492,18 +504,25 @@ void HostPc::DoSpeakerOff() {
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
 }
 
+// The terminal is watched too, only to know it still empty when the delay ends, so that the
+// program's look for a key right after costs no read; bytes that come meanwhile wait for that
+// look, as before.
 void HostPc::DoDelay(uint16_t milliseconds) {
   Render();
   int64_t deadline = NowMs() + milliseconds;
+  bool terminal_empty = true;
   for (int64_t left = milliseconds; left > 0; left = deadline - NowMs()) {
     DispatchSignals();
     Render();  // after a new terminal size
-    pollfd wake = {signals_->wake_fd(), POLLIN, 0};
-    if (::poll(&wake, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+    pollfd fds[2] = {{signals_->wake_fd(), POLLIN, 0}, {terminal_->fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, terminal_empty ? 2 : 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
       NoteFailure("cannot wait", errno);
       return;
     }
-    if ((wake.revents & POLLIN) != 0) {
+    if (ready > 0 && fds[1].revents != 0) terminal_empty = false;
+    if (ready == 0 && terminal_empty) quiet_until_us_ = NowUs() + kQuietUs;
+    if ((fds[0].revents & POLLIN) != 0) {
       if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
     }
   }

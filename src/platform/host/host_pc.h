@@ -33,6 +33,9 @@ class HostPc final : public platform::Pc {
   ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
   HostPc(const HostPc&) = delete;
   HostPc& operator=(const HostPc&) = delete;
+  // The process ends right after this PC: its signal handlers are left in place at the end
+  // instead of being put back, which nobody would see.
+  void EndsWithProcess() { ends_with_process_ = true; }
 
  protected:
   // ---- DOS ----
@@ -130,6 +133,7 @@ class HostPc final : public platform::Pc {
   std::unique_ptr<Tone> tone_;
   std::unique_ptr<HostDos> dos_;
   std::string_view restore_;  // what the terminal gets back at the end
+  bool ends_with_process_ = false;
 
   uint8_t rows_ = 25;
   std::vector<platform::Cell> buffer_;

@@ -143,6 +143,14 @@ SignalWatch::~SignalWatch() {
   }
 }
 
+void SignalWatch::KeepUntilExit(std::unique_ptr<SignalWatch> watch) {
+  if (!watch) return;
+  watch->terminal_given_back_.store(true);
+  watch->hold_fatal_.store(false);  // no file is left to finish
+  // Still reachable through active_watch: the handlers use it until the process is gone.
+  [[maybe_unused]] SignalWatch* kept = watch.release();
+}
+
 int SignalWatch::Drain() {
   char bytes[64];
   for (;;) {
@@ -180,7 +188,7 @@ void SignalWatch::EndOrHold(int signal_number) {
 }
 
 void SignalWatch::EndBySignal(int signal_number) const {
-  GiveTerminalBack();
+  if (!terminal_given_back_.load()) GiveTerminalBack();
   if (AnswerTo(signal_number) == Answer::EndWithStatus) ::_exit(128 + signal_number);
   EndAsBefore(signal_number);
 }

@@ -29,6 +29,9 @@ class SignalWatch {
   // Installs the handlers; one watch at a time in a process. Null with the reason on failure.
   static std::unique_ptr<SignalWatch> Start(const Emergency& emergency, std::string& error);
   ~SignalWatch();  // puts back the handlers found
+  // For a process about to exit, once the terminal is given back: the handlers stay, and a
+  // signal that comes until the exit ends the process as it would have without the watch.
+  static void KeepUntilExit(std::unique_ptr<SignalWatch> watch);
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
@@ -75,6 +78,7 @@ class SignalWatch {
   std::atomic<bool> continued_{false};
   std::atomic<bool> hold_fatal_{false};
   std::atomic<int> held_fatal_{0};
+  std::atomic<bool> terminal_given_back_{false};
   struct Previous;
   std::unique_ptr<Previous> previous_;
 };

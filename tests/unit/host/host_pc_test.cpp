@@ -496,5 +496,50 @@ TEST(SignalWatch, TheFileSizeSignalNeitherEndsNorWakesTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A process about to exit keeps the handlers instead of putting them back. A signal that comes
+// before the exit, even one held while a file was written, ends the process as it would have
+// without the watch, and the terminal given back already gets nothing more.
+TEST(SignalWatch, KeptUntilExitASignalEndsAsWithoutTheWatch) {
+  struct Case {
+    int signal;
+    bool by_signal;  // else the exit status 128 + signal
+  };
+  for (const Case c : {Case{SIGUSR1, true}, Case{SIGALRM, true}, Case{SIGTERM, false}}) {
+    SCOPED_TRACE(strsignal(c.signal));
+    int terminal[2];
+    ASSERT_EQ(pipe(terminal), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(terminal[0]);
+      SignalWatch::Emergency emergency;
+      emergency.tty_fd = terminal[1];
+      emergency.restore = "restore";
+      std::string error;
+      std::unique_ptr<SignalWatch> watch = SignalWatch::Start(emergency, error);
+      if (!watch) _exit(2);
+      watch->HoldFatal(true);
+      SignalWatch::KeepUntilExit(std::move(watch));
+      struct sigaction now{};
+      if (sigaction(SIGINT, nullptr, &now) != 0 || now.sa_handler == SIG_DFL) _exit(3);
+      raise(c.signal);
+      _exit(4);
+    }
+    close(terminal[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    char sent[16];
+    EXPECT_EQ(read(terminal[0], sent, sizeof sent), 0) << "the terminal was written to again";
+    close(terminal[0]);
+    if (c.by_signal) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dovoze::host

@@ -214,6 +214,25 @@ TEST_F(Twins, AWriteIsSeenByEveryReadAfterIt) {
   ExpectSameFiles();
 }
 
+// Two handles on one file: what one writes, the other reads, also where it had read ahead.
+TEST(HostDosReadAhead, AWriteThroughOneHandleIsReadThroughAnother) {
+  TempDir dir;
+  WriteFile(dir / "f", std::string(10000, 'a'));
+  CriticalScript script;
+  auto dos = MakeDos(script);
+  const auto reader = static_cast<uint16_t>(dos->Open(DosForm(dir / "f"), platform::kAccessRead).value);
+  const auto writer = static_cast<uint16_t>(dos->Open(DosForm(dir / "f"), platform::kAccessReadWrite).value);
+  uint8_t byte = 0;
+  ASSERT_EQ(dos->Read(reader, &byte, 1).value, 1u);  // the reader's block holds the whole file now
+  ASSERT_EQ(dos->Seek(writer, 5000, kSeekFromStart).value, 5000u);
+  const uint8_t written = 'b';
+  ASSERT_EQ(dos->Write(writer, &written, 1).value, 1u);
+  ASSERT_EQ(dos->Seek(reader, 5000, kSeekFromStart).value, 5000u);
+  ASSERT_EQ(dos->Read(reader, &byte, 1).value, 1u);
+  EXPECT_EQ(byte, 'b');
+  dos->CloseAll();
+}
+
 // Another program grows or shrinks the file between two DOS calls. A read past the end that
 // was read asks the file again; the next move from the end asks the file system for the length,
 // and the reads after it see the file as it is now.
