@@ -25,18 +25,27 @@ report() {
   [ "$failed" -eq 0 ] || summary_failures+=("$name: $failed failed")
 }
 
+# run_logged PATTERN COMMAND...: runs a command, its output shown; sets run_status to its exit
+# status and run_line to the last line of its output that matches the extended regex PATTERN.
+run_logged() {
+  local pattern=$1
+  shift
+  local log
+  log=$(mktemp)
+  run_status=0
+  "$@" 2>&1 | tee "$log" || run_status=$?
+  run_line=$(grep -oE "$pattern" "$log" | tail -n 1 || true)
+  rm -f "$log"
+}
+
 # report_ctest NAME COMMAND...: runs a ctest command, its output shown, and reports its counts
 # from ctest's own last line ("N% tests passed, F tests failed out of T"). A run that ends
 # without that line (no tests found, ctest killed) is one failure.
 report_ctest() {
   local name=$1
   shift
-  local log status=0
-  log=$(mktemp)
-  "$@" 2>&1 | tee "$log" || status=$?
-  local line
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-  rm -f "$log"
+  run_logged '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$@"
+  local line=$run_line status=$run_status
   if [ -z "$line" ]; then
     report "$name (no count from ctest, status $status)" 0 1
     return
@@ -53,12 +62,8 @@ report_ctest() {
 report_counted() {
   local name=$1
   shift
-  local log status=0
-  log=$(mktemp)
-  "$@" 2>&1 | tee "$log" || status=$?
-  local line
-  line=$(grep -oE '(^|: )[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1 || true)
-  rm -f "$log"
+  run_logged '(^|: )[0-9]+ passed, [0-9]+ failed$' "$@"
+  local line=$run_line status=$run_status
   if [ -z "$line" ]; then
     if [ "$status" -eq 0 ]; then report "$name" 1 0; else report "$name" 0 1; fi
     return

@@ -158,17 +158,19 @@ bool MakeImage(const fs::path& image, const char* type, std::string& why) {
   return false;
 }
 
-timespec OldStamp() {
+timespec LocalTime(int year, int month, int day, int hour, int minute, int second) {
   std::tm local{};
-  local.tm_year = 2020 - 1900;
-  local.tm_mon = 4;
-  local.tm_mday = 6;
-  local.tm_hour = 14;
-  local.tm_min = 32;
-  local.tm_sec = 11;
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
   local.tm_isdst = -1;
   return {std::mktime(&local), 0};
 }
+
+timespec OldStamp() { return LocalTime(2020, 5, 6, 14, 32, 11); }
 
 void SetStamp(const fs::path& path, timespec when) {
   const timespec times[2] = {{0, UTIME_OMIT}, when};
@@ -364,15 +366,7 @@ TEST_F(HostFaults, ADirectorySpelledOtherwiseBesideVovExeDoesNotHideIt) {
 TEST_F(HostFaults, AFileStampedBefore1980OrAfter2107KeepsItsTimeOfDay) {
   for (int year : {1975, 2110}) {
     ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", "9000"}));
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = 5;
-    local.tm_mday = 1;
-    local.tm_hour = 15;
-    local.tm_min = 16;
-    local.tm_sec = 17;
-    local.tm_isdst = -1;
-    ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), {std::mktime(&local), 0}));
+    ASSERT_NO_FATAL_FAILURE(SetStamp(SampleBeside(), LocalTime(year, 6, 1, 15, 16, 17)));
     const std::tm before = Today();
     Start();
     for (int row = 6; row <= 10; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "\r"));
@@ -440,17 +434,7 @@ void PrintTo(Change change, std::ostream* out) {
   *out << names[static_cast<int>(change)];
 }
 
-timespec OtherStamp() {
-  std::tm local{};
-  local.tm_year = 2021 - 1900;
-  local.tm_mon = 2;
-  local.tm_mday = 4;
-  local.tm_hour = 10;
-  local.tm_min = 20;
-  local.tm_sec = 30;
-  local.tm_isdst = -1;
-  return {std::mktime(&local), 0};
-}
+timespec OtherStamp() { return LocalTime(2021, 3, 4, 10, 20, 30); }
 
 class FileChanges : public HostFaults, public ::testing::WithParamInterface<Change> {
  protected:
