@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"EmptyArgument", {""}, 2, "", "''"},
         ArgumentCase{"HelpWithMore", {"--help", "now"}, 2, "", "'now'"},
         ArgumentCase{"VersionWithMore", {"-V", "-h"}, 2, "", "'-h'"},
-        ArgumentCase{"LineEndInside", {"a\nb"}, 2, "", "'a?b'"}),
+        ArgumentCase{"LineEndInside", {"a\nb"}, 2, "", "'a?b'"},
+        ArgumentCase{"DeleteInside", {"a\x7F" "b"}, 2, "", "'a?b'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Help : public DovozeRun {};

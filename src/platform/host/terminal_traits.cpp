@@ -4,9 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dovoze::host {
 namespace {
@@ -30,10 +33,36 @@ uint16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// No compiled entry comes near this; a bigger file is not one.
+constexpr std::size_t kMostEntryBytes = 64 * 1024;
+
+// Closes on every way out of the read.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The whole of a regular file of at most kMostEntryBytes; none for anything else. A FIFO or a
+// device must not hang the start nor fill memory, so the open never blocks and the read is
+// bounded whatever the file claims to be.
+std::optional<std::string> ReadEntryFile(const std::string& path) {
+  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  struct stat status = {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::string bytes(kMostEntryBytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kMostEntryBytes) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
 }
 
 std::optional<bool> BceOfEntry(const std::string& entry) {
@@ -89,14 +118,15 @@ std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
   return directories;
 }
 
-// Entries lie under the first letter of their name, or under its code in hexadecimal.
+// Entries lie under the first letter of their name, or under its code in hexadecimal. What is
+// not a readable regular file of an entry's size is passed over as though it were absent.
 std::optional<bool> TerminfoBackgroundErase(std::string_view term, const std::vector<std::string>& directories) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
   for (const std::string& directory : directories) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      if (std::optional<std::string> entry = ReadFile(directory + "/" + sub + "/" + std::string(term))) {
+      if (std::optional<std::string> entry = ReadEntryFile(directory + "/" + sub + "/" + std::string(term))) {
         return BceOfEntry(*entry);
       }
     }
