@@ -80,6 +80,7 @@ class HostPc final : public platform::RealPc {
   int64_t last_input_ms_ = 0;   // monotonic time of the last byte the decoder got
   int64_t quiet_until_us_ = 0;  // monotonic time until which the terminal counts as empty
 
+  bool drawn_ = false;  // a frame has gone to the terminal
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage
