@@ -135,6 +135,12 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   const int size_error = terminal->GetSize(size);
   if (!TerminalIsLargeEnough(size, size_error, error)) return nullptr;
   TerminalTraits traits = TraitsOf([](const char* name) { return std::getenv(name); }, InstalledLocaleIsUtf8);
+  if (!traits.addresses_cursor) {
+    const char* term = std::getenv("TERM");
+    error = std::string("the terminal (TERM=") + (term != nullptr ? term : "") +
+            ") cannot place its cursor; the screen needs one that can";
+    return nullptr;
+  }
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();

@@ -22,8 +22,8 @@ class Tone;
 class HostPc final : public platform::RealPc {
  public:
   // Opens the controlling terminal and puts it in raw mode. Null, with a one-line reason in
-  // error, when there is no terminal or it is smaller than 80 x 24; nothing has been touched
-  // then.
+  // error, when there is no terminal, it is smaller than 80 x 24, or it says it cannot place
+  // its cursor; nothing has been touched then.
   static std::unique_ptr<HostPc> Open(std::string& error);
   using platform::Pc::Open;  // DOS's, beside this one
   ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
