@@ -140,10 +140,17 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   const int size_error = terminal->GetSize(size);
   if (!TerminalIsLargeEnough(size, size_error, error)) return nullptr;
   TerminalTraits traits = TraitsOf([](const char* name) { return std::getenv(name); }, InstalledLocaleIsUtf8);
+  if (!traits.addresses_cursor) {
+    const char* term = std::getenv("TERM");
+    error = std::string("the terminal (TERM=") + (term != nullptr ? term : "") +
+            ") cannot place its cursor; the screen needs one that can";
+    return nullptr;
+  }
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
   emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
+  emergency.below = kBelowScreenSequence;
   auto tone = std::make_unique<Tone>(terminal->fd());
   emergency.speaker = tone->speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
@@ -179,6 +186,10 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
 }
 
 HostPc::~HostPc() {
+  // Ended without its final line (out of memory): what follows goes below the screen.
+  if (!restored_ && drawn_) {
+    if (int e = terminal_->WriteAll(kBelowScreenSequence); e != 0) NoteFailure("cannot write to the terminal", e);
+  }
   RestoreTerminal();
   if (ends_with_process_) SignalWatch::KeepUntilExit(std::move(signals_));
   if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
@@ -258,6 +269,8 @@ void HostPc::Render(std::string_view after) {
   frame_ += after;
   if (frame_.empty()) return;
   if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
+  if (!drawn_) signals_->NoteDrawn();
+  drawn_ = true;
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather

@@ -26,8 +26,8 @@ class Tone;
 class HostPc final : public platform::Pc {
  public:
   // Opens the controlling terminal and puts it in raw mode. Null, with a one-line reason in
-  // error, when there is no terminal or it is smaller than 80 x 24; nothing has been touched
-  // then.
+  // error, when there is no terminal, it is smaller than 80 x 24, or it says it cannot place
+  // its cursor; nothing has been touched then.
   static std::unique_ptr<HostPc> Open(std::string& error);
   using platform::Pc::Open;  // DOS's, beside this one
   ~HostPc() override;  // restores the terminal if the program did not end through EndProgram
@@ -148,6 +148,7 @@ class HostPc final : public platform::Pc {
   FailHandler fail_handler_;
   std::array<platform::Vector, 256> vectors_{};
 
+  bool drawn_ = false;  // a frame has gone to the terminal
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage
