@@ -144,6 +144,7 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
   emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
+  emergency.below = kBelowScreenSequence;
   auto tone = std::make_unique<Tone>(terminal->fd());
   emergency.speaker = tone->speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
@@ -179,6 +180,10 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
 }
 
 HostPc::~HostPc() {
+  // Ended without its final line (out of memory): what follows goes below the screen.
+  if (!restored_ && drawn_) {
+    if (int e = terminal_->WriteAll(kBelowScreenSequence); e != 0) NoteFailure("cannot write to the terminal", e);
+  }
   RestoreTerminal();
   if (ends_with_process_) SignalWatch::KeepUntilExit(std::move(signals_));
   if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
@@ -258,6 +263,8 @@ void HostPc::Render(std::string_view after) {
   frame_ += after;
   if (frame_.empty()) return;
   if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
+  if (!drawn_) signals_->NoteDrawn();
+  drawn_ = true;
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather

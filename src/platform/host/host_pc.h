@@ -148,6 +148,7 @@ class HostPc final : public platform::Pc {
   FailHandler fail_handler_;
   std::array<platform::Vector, 256> vectors_{};
 
+  bool drawn_ = false;  // a frame has gone to the terminal
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage

@@ -23,6 +23,7 @@ class SignalWatch {
     int tty_fd = -1;
     termios modes{};
     std::string_view restore;  // must outlive the watch
+    std::string_view below;    // the cursor to a fresh line below the screen; must outlive it
     bool speaker = false;      // a console speaker to silence
   };
 
@@ -44,6 +45,9 @@ class SignalWatch {
   bool TakeResize() { return resized_.exchange(false); }
   bool TakeStopRequest() { return stop_requested_.exchange(false); }
   bool TakeContinued() { return continued_.exchange(false); }
+
+  // From the first frame on, an ending puts the cursor below the screen for the shell's prompt.
+  void NoteDrawn() { drawn_.store(true); }
 
   // Stops the process as SIGTSTP does by default; returns once it is continued (at once in a
   // process group that no shell controls, which nobody could continue).
@@ -79,6 +83,7 @@ class SignalWatch {
   std::atomic<bool> hold_fatal_{false};
   std::atomic<int> held_fatal_{0};
   std::atomic<bool> terminal_given_back_{false};
+  std::atomic<bool> drawn_{false};
   struct Previous;
   std::unique_ptr<Previous> previous_;
 };

@@ -167,8 +167,9 @@ TEST(Terminal, RawModeAndItsUndoing) {
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
   EXPECT_EQ(raw.c_lflag & (ISIG | NOFLSH), tcflag_t(ISIG | NOFLSH));
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
-  EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);
+  for (int signal_character : {VINTR, VQUIT, VSUSP}) {
+    EXPECT_EQ(raw.c_cc[signal_character], before.c_cc[signal_character]) << signal_character;
+  }
 
   // Bytes come as typed, without waiting for a line; none typed: nothing, at once.
   uint8_t bytes[16];
