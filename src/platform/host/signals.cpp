@@ -171,7 +171,8 @@ int SignalWatch::Drain() {
   }
 }
 
-void SignalWatch::Wake() const {
+void SignalWatch::Wake() {
+  pending_.Raise();
   int saved = errno;
   // A full pipe already wakes the waits: a failed write loses nothing.
   [[maybe_unused]] ssize_t n = ::write(pipe_[1], "s", 1);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pending_events.h"
+
 namespace dovoze::host {
 
 class SignalWatch {
@@ -38,6 +40,8 @@ class SignalWatch {
 
   // Becomes readable when a signal has come.
   int wake_fd() const { return pipe_[0]; }
+  // Raised with it, for a look that costs no system call.
+  platform::PendingEvents& pending() { return pending_; }
   // Empties the pipe; errno on failure.
   int Drain();
   // Ctrl-C presses since the last call.
@@ -70,12 +74,13 @@ class SignalWatch {
   static void OnStopRequest(int);
   static void OnContinue(int);
   static void OnEnd(int signal_number);
-  void Wake() const;
+  void Wake();
   void GiveTerminalBack() const;
   [[noreturn]] void EndAsBefore(int signal_number) const;
 
   Emergency emergency_;
   int pipe_[2] = {-1, -1};
+  platform::PendingEvents pending_;
   std::atomic<int> breaks_{0};
   std::atomic<bool> resized_{false};
   std::atomic<bool> stop_requested_{false};

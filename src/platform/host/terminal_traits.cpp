@@ -23,11 +23,13 @@ std::string Lower(std::string_view text) {
 bool NonEmpty(const char* value) { return value != nullptr && *value != '\0'; }
 
 // The compiled entry's header, six little-endian 16-bit numbers: the magic (legacy or 32-bit
-// numbers), then the sizes of the names, the booleans and the rest.
+// numbers), then the sizes of the names, the booleans, the numbers, the string offsets and the
+// string table. The numbers start on an even byte; an offset past the table is an absent string.
 constexpr uint16_t kLegacyMagic = 0432;
 constexpr uint16_t kWideMagic = 01036;
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kBceIndex = 28;  // the place of "bce" among the boolean capabilities
+constexpr std::size_t kCupIndex = 10;  // the place of "cup" among the strings
 
 uint16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
@@ -65,15 +67,20 @@ std::optional<std::string> ReadEntryFile(const std::string& path) {
   return bytes;
 }
 
-std::optional<bool> BceOfEntry(const std::string& entry) {
+std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
   if (entry.size() < kHeaderSize) return std::nullopt;
-  uint16_t magic = Word(entry, 0);
+  const uint16_t magic = Word(entry, 0);
   if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
-  std::size_t names = Word(entry, 2), booleans = Word(entry, 4);
-  if (booleans <= kBceIndex) return false;
-  std::size_t at = kHeaderSize + names + kBceIndex;
-  if (at >= entry.size()) return std::nullopt;
-  return entry[at] == 1;
+  const std::size_t names = Word(entry, 2), booleans = Word(entry, 4), numbers = Word(entry, 6),
+                    strings = Word(entry, 8), table = Word(entry, 10);
+  const std::size_t at_booleans = kHeaderSize + names;
+  const std::size_t at_numbers = (at_booleans + booleans + 1) / 2 * 2;
+  const std::size_t at_strings = at_numbers + numbers * (magic == kWideMagic ? 4 : 2);
+  if (at_strings + strings * 2 + table > entry.size()) return std::nullopt;  // cut short
+  TerminfoEntry read;
+  read.background_erase = booleans > kBceIndex && entry[at_booleans + kBceIndex] == 1;
+  read.cursor_address = strings > kCupIndex && Word(entry, at_strings + kCupIndex * 2) < table;
+  return read;
 }
 
 }  // namespace
@@ -120,14 +127,14 @@ std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
 
 // Entries lie under the first letter of their name, or under its code in hexadecimal. What is
 // not a readable regular file of an entry's size is passed over as though it were absent.
-std::optional<bool> TerminfoBackgroundErase(std::string_view term, const std::vector<std::string>& directories) {
+std::optional<TerminfoEntry> ReadTerminfoEntry(std::string_view term, const std::vector<std::string>& directories) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
   for (const std::string& directory : directories) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
       if (std::optional<std::string> entry = ReadEntryFile(directory + "/" + sub + "/" + std::string(term))) {
-        return BceOfEntry(*entry);
+        return ParseEntry(*entry);
       }
     }
   }
@@ -139,6 +146,11 @@ bool EraseFillsBackground(std::string_view term, std::optional<bool> terminfo_bc
   return !term.starts_with("screen") || term.find("-bce") != std::string_view::npos;
 }
 
+bool AddressesCursor(std::string_view term, std::optional<bool> terminfo_cup) {
+  if (terminfo_cup) return *terminfo_cup;
+  return term != "dumb";
+}
+
 TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& installed_utf8) {
   TerminalTraits traits;
   std::optional<std::string> locale = CharacterSetLocale(get_env);
@@ -146,8 +158,13 @@ TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& inst
   const char* term_value = get_env("TERM");
   std::string term = term_value != nullptr ? term_value : "";
   traits.cursor_shapes = CursorShapesOf(term);
-  traits.erase_fills_background =
-      EraseFillsBackground(term, TerminfoBackgroundErase(term, TerminfoDirectories(get_env)));
+  std::optional<bool> bce, cup;
+  if (const std::optional<TerminfoEntry> entry = ReadTerminfoEntry(term, TerminfoDirectories(get_env))) {
+    bce = entry->background_erase;
+    cup = entry->cursor_address;
+  }
+  traits.erase_fills_background = EraseFillsBackground(term, bce);
+  traits.addresses_cursor = AddressesCursor(term, cup);
   return traits;
 }
 

@@ -1,6 +1,7 @@
-// What the environment decides about the output: the character set, the cursor's shapes, and
-// whether an erase fills with the current background (read from compiled terminfo entries,
-// three of which are kept in data/terminfo as the database has them).
+// What the environment decides about the output: the character set, the cursor's shapes,
+// whether an erase fills with the current background and whether the terminal can place its
+// cursor at all (read from compiled terminfo entries, four of which are kept in data/terminfo
+// as the database has them).
 #include "platform/host/terminal_traits.h"
 
 #include <fcntl.h>
@@ -32,6 +33,11 @@ GetEnv EnvironmentOf(std::map<std::string, std::string> variables) {
     auto found = variables.find(name);
     return found == variables.end() ? nullptr : found->second.c_str();
   };
+}
+
+std::optional<bool> BackgroundErase(std::string_view term, const std::vector<std::string>& directories) {
+  const std::optional<TerminfoEntry> entry = ReadTerminfoEntry(term, directories);
+  return entry ? std::optional(entry->background_erase) : std::nullopt;
 }
 
 bool Utf8Of(std::map<std::string, std::string> variables, bool installed = false) {
@@ -77,11 +83,23 @@ TEST(TerminalTraits, OnlyTheLinuxConsoleTakesItsOwnCursorSize) {
 
 TEST(TerminalTraits, BackgroundEraseFromTheCompiledEntry) {
   const std::vector<std::string> directories = {"/nonexistent", kTerminfo};
-  EXPECT_EQ(TerminfoBackgroundErase("xterm-256color", directories), true) << "an entry with 32-bit numbers";
-  EXPECT_EQ(TerminfoBackgroundErase("linux", directories), true);
-  EXPECT_EQ(TerminfoBackgroundErase("screen", directories), false);
-  EXPECT_EQ(TerminfoBackgroundErase("no-such-terminal", directories), std::nullopt);
-  EXPECT_EQ(TerminfoBackgroundErase("../x/xterm-256color", directories), std::nullopt);
+  EXPECT_EQ(BackgroundErase("xterm-256color", directories), true) << "an entry with 32-bit numbers";
+  EXPECT_EQ(BackgroundErase("linux", directories), true);
+  EXPECT_EQ(BackgroundErase("screen", directories), false);
+  EXPECT_EQ(BackgroundErase("no-such-terminal", directories), std::nullopt);
+  EXPECT_EQ(BackgroundErase("../x/xterm-256color", directories), std::nullopt);
+}
+
+TEST(TerminalTraits, CursorAddressingFromTheCompiledEntry) {
+  const std::vector<std::string> directories = {kTerminfo};
+  for (const char* term : {"xterm-256color", "linux", "screen"}) {
+    const std::optional<TerminfoEntry> entry = ReadTerminfoEntry(term, directories);
+    ASSERT_TRUE(entry) << term;
+    EXPECT_TRUE(entry->cursor_address) << term;
+  }
+  const std::optional<TerminfoEntry> dumb = ReadTerminfoEntry("dumb", directories);
+  ASSERT_TRUE(dumb);
+  EXPECT_FALSE(dumb->cursor_address);
 }
 
 // A directory of its own for each test, removed at the end.
@@ -108,7 +126,7 @@ TEST(TerminalTraits, EntriesUnderTheHexadecimalCodeOfTheirFirstLetterAreFound) {
     ScratchDirectory scratch;
     fs::create_directories(scratch.root / c.hex);
     fs::copy_file(kTerminfo + "/" + c.term[0] + "/" + c.term, scratch.root / c.hex / c.term);
-    EXPECT_EQ(TerminfoBackgroundErase(c.term, {scratch.root.string()}), c.bce) << c.term;
+    EXPECT_EQ(BackgroundErase(c.term, {scratch.root.string()}), c.bce) << c.term;
   }
 }
 
@@ -142,7 +160,7 @@ TEST(TerminalTraits, BceIsTheTwentyNinthBoolean) {
     ScratchDirectory scratch;
     fs::create_directories(scratch.root / "x");
     std::ofstream(scratch.root / "x" / "x", std::ios::binary) << HandMadeEntry(c.booleans);
-    EXPECT_EQ(TerminfoBackgroundErase("x", {scratch.root.string()}), c.bce) << c.name;
+    EXPECT_EQ(BackgroundErase("x", {scratch.root.string()}), c.bce) << c.name;
   }
 }
 
@@ -151,7 +169,7 @@ std::optional<std::optional<bool>> BackgroundEraseWithin(std::chrono::seconds li
                                                          const std::vector<std::string>& directories) {
   auto answer = std::make_shared<std::promise<std::optional<bool>>>();
   std::future<std::optional<bool>> future = answer->get_future();
-  std::thread([answer, term, directories] { answer->set_value(TerminfoBackgroundErase(term, directories)); })
+  std::thread([answer, term, directories] { answer->set_value(BackgroundErase(term, directories)); })
       .detach();
   if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
   return future.get();
@@ -197,6 +215,61 @@ TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
   }
 }
 
+// An entry made by hand with the legacy header, no booleans or numbers, and the given string
+// offsets over a table of table_size bytes; cut_to, when not 0, cuts the entry to that length.
+std::string EntryWithStrings(const std::vector<uint16_t>& offsets, std::size_t table_size, std::size_t cut_to = 0) {
+  auto word = [](std::size_t value) { return std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; };
+  std::string entry = word(0432) + word(2) + word(0) + word(0) + word(offsets.size()) + word(table_size) + "x";
+  entry += '\0';
+  for (uint16_t offset : offsets) entry += word(offset);
+  entry += std::string(table_size, 'a');
+  if (cut_to != 0) entry.resize(cut_to);
+  return entry;
+}
+
+TEST(TerminalTraits, CupIsTheEleventhStringAndPresentWhenItsOffsetLiesInTheTable) {
+  constexpr uint16_t kAbsent = 0xFFFF, kCancelled = 0xFFFE;
+  auto with_cup = [](uint16_t cup) {
+    std::vector<uint16_t> offsets(11, 0);
+    offsets[10] = cup;
+    return offsets;
+  };
+  struct Case {
+    const char* name;
+    std::string entry;
+    std::optional<bool> cup;  // none: no entry can be read
+  };
+  const Case cases[] = {
+      {"the eleventh string at the table's last byte", EntryWithStrings(with_cup(3), 4), true},
+      {"the eleventh string absent", EntryWithStrings(with_cup(kAbsent), 4), false},
+      {"the eleventh string cancelled", EntryWithStrings(with_cup(kCancelled), 4), false},
+      {"ten strings, every one there", EntryWithStrings(std::vector<uint16_t>(10, 0), 4), false},
+      {"an offset past the table", EntryWithStrings(with_cup(4), 4), false},
+      {"the table cut short", EntryWithStrings(with_cup(0), 4, 14 + 22 + 3), std::nullopt},
+      {"the offsets cut short", EntryWithStrings(with_cup(0), 4, 14 + 10), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory scratch;
+    fs::create_directories(scratch.root / "x");
+    std::ofstream(scratch.root / "x" / "x", std::ios::binary) << c.entry;
+    const std::optional<TerminfoEntry> entry = ReadTerminfoEntry("x", {scratch.root.string()});
+    EXPECT_EQ(entry ? std::optional(entry->cursor_address) : std::nullopt, c.cup) << c.name;
+  }
+}
+
+TEST(TerminalTraits, ATerminalThatCannotPlaceItsCursorIsDumbByNameOrEntry) {
+  struct Case {
+    const char* term;
+    std::optional<bool> terminfo_cup;
+    bool addresses;
+  };
+  for (Case c : {Case{"dumb", std::nullopt, false}, Case{"dumb", false, false}, Case{"glass", false, false},
+                 Case{"", std::nullopt, true}, Case{"no-such-terminal", std::nullopt, true},
+                 Case{"dumb-emacs-ansi", std::nullopt, true}, Case{"xterm", true, true}}) {
+    EXPECT_EQ(AddressesCursor(c.term, c.terminfo_cup), c.addresses) << c.term;
+  }
+}
+
 TEST(TerminalTraits, WithoutAnEntryScreenAloneIsTakenToEraseInTheDefaultBackground) {
   struct Case {
     const char* term;
@@ -231,6 +304,8 @@ TEST(TerminalTraits, AllOfItFromTheEnvironment) {
   EXPECT_FALSE(traits.utf8);
   EXPECT_EQ(traits.cursor_shapes, CursorShapes::ConsoleSize);
   EXPECT_TRUE(traits.erase_fills_background);
+  EXPECT_TRUE(traits.addresses_cursor);
+  EXPECT_FALSE(TraitsOf(EnvironmentOf({{"TERM", "dumb"}, {"TERMINFO", kTerminfo}}), [] { return false; }).addresses_cursor);
 }
 
 }  // namespace
