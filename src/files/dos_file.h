@@ -29,8 +29,9 @@ class DosFileLayer {
   void Assign(DosFile& file, const ShortString& name);
   // Opens the existing file with FileMode.
   void Reset(DosFile& file);
-  void Seek(DosFile& file, int32_t position);
-  int32_t FileSize(DosFile& file);
+  // Positions and sizes are DOS's: unsigned 32-bit, so a file reaches 4 GiB - 1.
+  void Seek(DosFile& file, uint32_t position);
+  uint32_t FileSize(DosFile& file);
   // Both give the number of bytes moved.
   uint16_t BlockRead(DosFile& file, uint8_t* buffer, uint16_t count);
   uint16_t BlockWrite(DosFile& file, const uint8_t* buffer, uint16_t count);

@@ -127,7 +127,8 @@ class Pc {
   DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
     Entered(); return DoWrite(handle, buffer, count);
   }
-  // 42h
+  // 42h. From the start, offset is a position and its 32 bits (CX:DX) are unsigned, up to
+  // 4 GiB - 1; from the current place or the end it is a signed distance. value: the position.
   DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) {
     Entered(); return DoSeek(handle, offset, origin);
   }

@@ -41,6 +41,7 @@ class SimDos {
   void MakeFile(const std::string& path, SimFile file);
   void PutBytes(const std::string& path, uint32_t offset, const std::vector<uint8_t>& bytes);
   void FaultRead(const std::string& path, uint32_t after);
+  void FaultSeek(const std::string& path, uint32_t position);
   void FaultWrite(const std::string& path);
   void FaultClose(const std::string& path);
 
@@ -85,6 +86,7 @@ class SimDos {
   std::map<std::string, SimFile> files_;  // canonical
   std::map<uint16_t, OpenFile> handles_;
   std::map<std::string, ReadFault> read_faults_;
+  std::map<std::string, uint32_t> seek_faults_;  // the position a move to fails
   std::set<std::string> write_faults_;
   std::set<std::string> close_faults_;
   std::vector<OpenRecord> opens_;

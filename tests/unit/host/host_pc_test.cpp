@@ -208,6 +208,10 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
   Pty pty(30, 80);
   termios before = ModesOf(pty);
   Child child(pty, [](int report) {
+    // The glyphs are drawn in UTF-8 only when the locale says so; a bare CI machine sets none.
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
     return WithHost([&](HostPc& pc) {
       platform::VideoInfo video = pc.Video();
       ReportLine(report, std::to_string(video.mode) + " " + std::to_string(video.rows) + " " +
