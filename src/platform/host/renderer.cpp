@@ -16,7 +16,8 @@
 //   ESC [ 1 SP q, ESC [ 3 SP q, ESC [ 5 SP q   cursor style: block, underline, bar (blinking)
 //   ESC [ ? 6 c, ESC [ ? 2 c, ESC [ ? 4 c      the same on the Linux console, as its cursor
 //        size: full, underline, lower half
-// What the terminal gets back at the end is the terminal's business, not the renderer's.
+// What the terminal gets back at the end is the host's business, not the renderer's; it asks
+// only whether a style was set.
 #include "platform/host/renderer.h"
 
 #include <algorithm>
@@ -229,6 +230,7 @@ void Renderer::PlaceCursor(const ScreenView& view, std::string& out) {
   if (cursor_style_ != static_cast<int>(view.cursor)) {
     out += StyleSequence(view.cursor, options_.cursor_shapes);
     cursor_style_ = static_cast<int>(view.cursor);
+    cursor_styled_ = true;
   }
   ShowCursor(true, out);
 }

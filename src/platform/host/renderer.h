@@ -44,6 +44,8 @@ class Renderer {
   void Forget();
   // Appends the bytes of one frame to out; nothing when the terminal already shows the view.
   void Frame(const ScreenView& view, std::string& out);
+  // Whether a frame has set the cursor's style: only then has the terminal's own to come back.
+  bool cursor_styled() const { return cursor_styled_; }
 
  private:
   static constexpr int kUnknown = -1;
@@ -67,6 +69,7 @@ class Renderer {
   int attribute_ = kUnknown;           // the attribute of the terminal's current SGR
   int cursor_visible_ = kUnknown;
   int cursor_style_ = kUnknown;
+  bool cursor_styled_ = false;
 };
 
 }  // namespace dovoze::host
