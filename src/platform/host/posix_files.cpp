@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host/backward_prefetch.h"
 #include "platform/host/host_dos_errors.h"
 #include "platform/host/host_dos_lookup.h"
 #include "platform/host/host_dos_stamp.h"
@@ -106,7 +107,7 @@ class PosixFile : public platform::HostFile {
   }
 
   Transfer ReadAt(uint64_t offset, uint8_t* into, std::size_t size) override {
-    long long got = Retried([&] { return ::pread(fd_, into, size, static_cast<off_t>(offset)); });
+    long long got = Retried([&] { return prefetch_.Read(fd_, offset, into, size); });
     if (got < 0) return {0, FaultOfErrno()};
     return {static_cast<std::size_t>(got), {}};
   }
@@ -190,6 +191,7 @@ class PosixFile : public platform::HostFile {
  private:
   int fd_;
   const std::string path_;
+  BackwardPrefetch prefetch_;
 };
 
 // For writing, readable too where the file lets itself be read: the guard reads what it writes over.

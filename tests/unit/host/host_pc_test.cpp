@@ -211,6 +211,10 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
     // An entry with smkx, rmkx and Se, whatever terminal runs the tests.
     setenv("TERM", "xterm-256color", 1);
     setenv("TERMINFO", HOST_TEST_DATA "/terminfo", 1);
+    // The glyphs are drawn in UTF-8 only when the locale says so; a bare CI machine sets none.
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
     return WithHost([&](HostPc& pc) {
       platform::VideoInfo video = pc.Video();
       ReportLine(report, std::to_string(video.mode) + " " + std::to_string(video.rows) + " " +
