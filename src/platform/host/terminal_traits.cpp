@@ -109,6 +109,10 @@ CursorShapes CursorShapesOf(std::string_view term) {
   return term.starts_with("linux") ? CursorShapes::ConsoleSize : CursorShapes::Styles;
 }
 
+bool CursorInDefaultForeground(std::string_view term) {
+  return term.starts_with("rxvt") || term.starts_with("mlterm");
+}
+
 std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
   const std::array<std::string, 3> system = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
   std::vector<std::string> directories;
@@ -170,6 +174,7 @@ TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& inst
   const char* term_value = get_env("TERM");
   std::string term = term_value != nullptr ? term_value : "";
   traits.cursor_shapes = CursorShapesOf(term);
+  traits.cursor_in_default_foreground = CursorInDefaultForeground(term);
   std::optional<bool> bce, cup;
   std::optional<std::string> se;
   if (const std::optional<TerminfoEntry> entry = ReadTerminfoEntry(term, TerminfoDirectories(get_env))) {

@@ -23,6 +23,9 @@ struct TerminalTraits {
   // what the entry's key capabilities say. Empty for an entry without them, or none.
   std::string keypad_on;
   std::string keypad_off;
+  // The emulator draws its cursor in its own default foreground, whatever the cell's colours:
+  // black over DOVOZE's black cells in the stock (black on white) rxvt-unicode and mlterm.
+  bool cursor_in_default_foreground = false;
   // What gives the terminal its own cursor style back, once a run has set one.
   std::string cursor_style_reset = "\x1B[2 q";
 };
@@ -37,6 +40,9 @@ std::optional<std::string> CharacterSetLocale(const GetEnv& get_env);
 bool NamesUtf8(std::string_view locale);
 
 CursorShapes CursorShapesOf(std::string_view term);
+// rxvt and its successors, and mlterm: neither can be asked for its colours nor give its cursor
+// colour back once it is set, so the cell under the cursor is lit instead.
+bool CursorInDefaultForeground(std::string_view term);
 
 // The terminfo directories searched, in order: $TERMINFO, ~/.terminfo, $TERMINFO_DIRS (an empty
 // entry stands for the system's), then the system's.

@@ -81,6 +81,15 @@ TEST(TerminalTraits, OnlyTheLinuxConsoleTakesItsOwnCursorSize) {
   }
 }
 
+TEST(TerminalTraits, RxvtAndMltermDrawTheirCursorInTheirDefaultForeground) {
+  for (const char* term : {"rxvt-unicode-256color", "rxvt", "mlterm", "mlterm-256color"}) {
+    EXPECT_TRUE(CursorInDefaultForeground(term)) << term;
+  }
+  for (const char* term : {"xterm-256color", "st-256color", "screen", "linux", ""}) {
+    EXPECT_FALSE(CursorInDefaultForeground(term)) << term;
+  }
+}
+
 TEST(TerminalTraits, BackgroundEraseFromTheCompiledEntry) {
   const std::vector<std::string> directories = {"/nonexistent", kTerminfo};
   EXPECT_EQ(BackgroundErase("xterm-256color", directories), true) << "an entry with 32-bit numbers";
