@@ -488,6 +488,32 @@ TEST(SignalWatch, BreaksAndResizesAreCountedAndWakeTheWaits) {
   EXPECT_EQ(watch->HeldFatal(), SIGTERM);
 }
 
+// Started under nohup, or by any parent that ignores an ending signal, the program lives through
+// that signal as its starter asked: it is neither caught nor held.
+TEST(SignalWatch, AnEndingSignalIgnoredAtStartStaysIgnored) {
+  for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(signal_number, SIG_IGN);
+      std::string error;
+      std::unique_ptr<SignalWatch> watch = SignalWatch::Start({}, error);
+      if (!watch) _exit(2);
+      raise(signal_number);
+      watch->HoldFatal(true);
+      raise(signal_number);
+      struct sigaction now{};
+      if (sigaction(signal_number, nullptr, &now) != 0) _exit(3);
+      _exit(now.sa_handler == SIG_IGN && watch->HeldFatal() == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 // A write past the file-size limit must come back as an error, not end the program with the
 // terminal left raw: the signal it raises is ignored, even while a file is being written.
 TEST(SignalWatch, TheFileSizeSignalNeitherEndsNorWakesTheProgram) {

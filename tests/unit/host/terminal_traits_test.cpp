@@ -186,6 +186,7 @@ std::optional<std::optional<bool>> BackgroundEraseWithin(std::chrono::seconds li
 
 TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
   const std::string linux_entry = FileBytes(kTerminfo + "/l/linux");
+  int keeper = -1;  // a reader that keeps a FIFO's bytes while none other is open
   struct Case {
     const char* name;
     const char* term;
@@ -194,6 +195,15 @@ TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
   const Case cases[] = {
       {"a directory", "dir", [](const fs::path& place) { fs::create_directories(place); }},
       {"a FIFO nobody writes", "fifo", [](const fs::path& place) { ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0); }},
+      {"a FIFO holding a whole entry, its writer gone", "full",
+       [&](const fs::path& place) {
+         ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+         const int both = ::open(place.c_str(), O_RDWR | O_NONBLOCK);
+         ASSERT_GE(both, 0);
+         ASSERT_EQ(::write(both, linux_entry.data(), linux_entry.size()), static_cast<ssize_t>(linux_entry.size()));
+         keeper = ::open(place.c_str(), O_RDONLY | O_NONBLOCK);  // holds the bytes once the writer is gone
+         ::close(both);
+       }},
       {"/dev/zero", "zero", [](const fs::path& place) { fs::create_symlink("/dev/zero", place); }},
       {"a huge file that begins as an entry with bce",  "huge",
        [&](const fs::path& place) {
@@ -221,6 +231,8 @@ TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
       continue;
     }
     EXPECT_EQ(*answer, std::nullopt) << c.name;
+    if (keeper >= 0) ::close(keeper);
+    keeper = -1;
   }
 }
 
