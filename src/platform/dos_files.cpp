@@ -57,9 +57,9 @@ DosResult DosFiles::Open(std::string_view dos_path, uint8_t access) {
   fault = calls_.Run([&] { return file->State(state); }, true);
   if (!fault && mode != kAccessRead) {
     if (state.size > kLargestFile) {
-      why = std::string(dos_path) + " is 4 GiB or more, beyond what DOS can address";
+      why = files_.HostName(dos_path) + " is 4 GiB or more, beyond what DOS can address";
     } else if (no_stamp) {
-      why = "cannot keep the date and time of " + std::string(dos_path) + ": " + no_stamp;
+      why = "cannot keep the date and time of " + files_.HostName(dos_path) + ": " + no_stamp;
     }
     if (!why.empty()) fault = {dos_error::kAccessDenied};
   }
@@ -69,7 +69,7 @@ DosResult DosFiles::Open(std::string_view dos_path, uint8_t access) {
     return {fault.error};
   }
   open_[handle] = std::make_unique<GuardedFile>(std::move(file), files_, calls_, mode, state,
-                                                std::string(dos_path), reason_);
+                                                files_.HostName(dos_path), reason_);
   return {0, handle};
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dovoze::platform {
@@ -83,6 +84,8 @@ class HostFiles {
   // its close, and can be read by the guard whatever the mode.
   virtual std::unique_ptr<HostFile> Open(std::string_view dos_path, uint8_t mode, uint8_t sharing,
                                          FileFault& fault) = 0;
+  // The name as the host's own user writes it, for what is told on standard error.
+  virtual std::string HostName(std::string_view dos_path) { return std::string(dos_path); }
   // The DOS stamp of a moment, in local time.
   virtual uint32_t StampOf(FileTime time) = 0;
   // The moment a stamp stands for, nothing for a stamp of no real date and time. When its time

@@ -79,8 +79,7 @@ TEST_F(GuardedFile, AFileWhoseStampThisRunCannotSetIsRefusedBeforeAnythingIsWrit
   RunOptions options;
   options.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", Binary().string()};
   Start(options);
-  ExpectRefusedAtTheOpen("cannot keep the date and time of ");
-  EXPECT_NE(run().Received().find(": not its owner"), std::string::npos) << Diagnostics();
+  ExpectRefusedAtTheOpen("cannot keep the date and time of " + SampleBeside().string() + ": not its owner");
   ExpectContents(original_, "refused");
   EXPECT_EQ(Describe(LocalStamp(SampleBeside())), kOldStamp);
 }
@@ -92,8 +91,7 @@ TEST_F(GuardedFile, AFileOf4GiBIsRefusedBeforeAnythingIsReadOrWritten) {
   struct stat before = {};
   ASSERT_EQ(::stat(SampleBeside().c_str(), &before), 0);
   Start();
-  ExpectRefusedAtTheOpen("");
-  EXPECT_NE(run().Received().find("is 4 GiB or more"), std::string::npos) << run().Received();
+  ExpectRefusedAtTheOpen(SampleBeside().string() + " is 4 GiB or more");
   struct stat after = {};
   ASSERT_EQ(::stat(SampleBeside().c_str(), &after), 0);
   EXPECT_EQ(after.st_size, 0x100000000);

@@ -233,6 +233,8 @@ std::unique_ptr<platform::HostFile> PosixFiles::Open(std::string_view dos_path, 
   return file;
 }
 
+std::string PosixFiles::HostName(std::string_view dos_path) { return HostPath(dos_path); }
+
 uint32_t PosixFiles::StampOf(FileTime time) { return PackStamp(TimespecOf(time)); }
 
 std::optional<FileTime> PosixFiles::TimeOfStamp(uint32_t stamp, FileTime original) {

@@ -4,6 +4,7 @@
 // times where the kernel keeps them, fallocate(2) for room, modification times in nanoseconds.
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/file_primitives.h"
@@ -14,6 +15,7 @@ class PosixFiles : public platform::HostFiles {
  public:
   std::unique_ptr<platform::HostFile> Open(std::string_view dos_path, uint8_t mode, uint8_t sharing,
                                            platform::FileFault& fault) override;
+  std::string HostName(std::string_view dos_path) override;
   uint32_t StampOf(platform::FileTime time) override;
   std::optional<platform::FileTime> TimeOfStamp(uint32_t stamp, platform::FileTime original) override;
 };

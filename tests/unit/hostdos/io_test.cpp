@@ -155,6 +155,28 @@ TEST(HostDosIo, AWriteBeyondTheRoomLeftStoresNothingAndComesUpShortWithoutAnErro
   EXPECT_EQ(ReadFile(dir / "f"), "y");
 }
 
+// The limit is the size the file may have: a write that ends exactly there is stored whole.
+TEST(HostDosIo, AWriteEndingExactlyAtTheFileSizeLimitIsStoredWhole) {
+  TempDir dir;
+  WriteFile(dir / "f", "");
+  std::optional<std::vector<long long>> result = InChild([&] {
+    CriticalScript script;
+    auto dos = MakeDos(script);
+    uint16_t handle = static_cast<uint16_t>(dos->Open(DosForm(dir / "f"), kAccessReadWrite).value);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10, 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::DosResult first = WriteText(*dos, handle, "012345678");
+    platform::DosResult last = WriteText(*dos, handle, "9");
+    platform::DosResult beyond = WriteText(*dos, handle, "x");
+    platform::DosResult closed = dos->Close(handle);
+    return std::vector<long long>{first.value, last.error, last.value, beyond.value, closed.error};
+  });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (std::vector<long long>{9, 0, 1, 0, 0}));
+  EXPECT_EQ(ReadFile(dir / "f"), "0123456789");
+}
+
 // The same on a real full disk: a tiny file system of its own, in a mount namespace of the child
 // alone. Skipped where the machine allows no such namespace.
 TEST(HostDosIo, AWriteToAFullDiskStoresNothingAndComesUpShortWithoutAnError) {
