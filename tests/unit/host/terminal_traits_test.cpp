@@ -81,6 +81,15 @@ TEST(TerminalTraits, OnlyTheLinuxConsoleTakesItsOwnCursorSize) {
   }
 }
 
+TEST(TerminalTraits, RxvtAndMltermDrawTheirCursorInTheirDefaultForeground) {
+  for (const char* term : {"rxvt-unicode-256color", "rxvt", "mlterm", "mlterm-256color"}) {
+    EXPECT_TRUE(CursorInDefaultForeground(term)) << term;
+  }
+  for (const char* term : {"xterm-256color", "st-256color", "screen", "linux", ""}) {
+    EXPECT_FALSE(CursorInDefaultForeground(term)) << term;
+  }
+}
+
 TEST(TerminalTraits, BackgroundEraseFromTheCompiledEntry) {
   const std::vector<std::string> directories = {"/nonexistent", kTerminfo};
   EXPECT_EQ(BackgroundErase("xterm-256color", directories), true) << "an entry with 32-bit numbers";
@@ -318,6 +327,30 @@ TEST(TerminalTraits, AllOfItFromTheEnvironment) {
   EXPECT_TRUE(traits.erase_fills_background);
   EXPECT_TRUE(traits.addresses_cursor);
   EXPECT_FALSE(TraitsOf(EnvironmentOf({{"TERM", "dumb"}, {"TERMINFO", kTerminfo}}), [] { return false; }).addresses_cursor);
+}
+
+// The keys' mode and the cursor style's reset as each entry says; an entry without Se gets
+// the steady block, never ESC [ 0 SP q, which xterm-like emulators take as a blinking one.
+TEST(TerminalTraits, KeypadModeAndCursorStyleResetFromTheEntry) {
+  struct Case {
+    const char* term;
+    const char* keypad_on;
+    const char* keypad_off;
+    const char* cursor_style_reset;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1B[?1h\x1B=", "\x1B[?1l\x1B>", "\x1B[2 q"},
+      {"screen", "\x1B[?1h\x1B=", "\x1B[?1l\x1B>", "\x1B[2 q"},  // no Se
+      {"linux", "", "", "\x1B[?0c"},
+      {"no-such-terminal", "", "", "\x1B[2 q"},
+  };
+  for (const Case& c : cases) {
+    TerminalTraits traits = TraitsOf(EnvironmentOf({{"TERM", c.term}, {"TERMINFO", kTerminfo}}), [] { return true; });
+    EXPECT_EQ(traits.keypad_on, c.keypad_on) << c.term;
+    EXPECT_EQ(traits.keypad_off, c.keypad_off) << c.term;
+    EXPECT_EQ(traits.cursor_style_reset, c.cursor_style_reset) << c.term;
+  }
+  EXPECT_EQ(CursorStyleReset(CursorShapes::Styles, "\x1B[1 q"), "\x1B[1 q") << "VTE's own";
 }
 
 }  // namespace
