@@ -1,21 +1,16 @@
 // VOV.EXE from 2 GiB to 4 GiB - 1, the most DOS addresses, as sparse files: searched whole from
 // the end and patched at the block found, nothing else written. One of 4 GiB or more is refused
 // before anything is read or written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/dialogue_checks.h"
 #include "e2e/dovoze_fixture.h"
+#include "e2e/sparse_target.h"
 
 namespace dovoze::e2e {
 namespace fs = std::filesystem;
@@ -29,37 +24,6 @@ constexpr Milliseconds kSearchDeadline{60000};
 // What the answers below make of the sample's settings.
 const std::string kAnswered("\x00\x01\x00\x01\x01\x01\x07\x00", 8);
 
-// The data of a file as its file system keeps it, holes left out: offset and bytes of each
-// stretch. Empty with why set when a stretch is too large to be one of the few blocks written.
-std::map<uint64_t, std::string> DataOf(const fs::path& path, std::string& why) {
-  std::map<uint64_t, std::string> data;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::string("cannot open: ") + std::strerror(errno);
-    return {};
-  }
-  for (off_t at = 0;;) {
-    const off_t begins = ::lseek(fd, at, SEEK_DATA);
-    if (begins < 0) break;  // ENXIO: no data after at
-    const off_t ends = ::lseek(fd, begins, SEEK_HOLE);
-    if (ends - begins > static_cast<off_t>(kMiB)) {
-      why = "a stretch of data of " + std::to_string(ends - begins) + " bytes at " + std::to_string(begins);
-      data.clear();
-      break;
-    }
-    std::string bytes(static_cast<std::size_t>(ends - begins), '\0');
-    if (::pread(fd, bytes.data(), bytes.size(), begins) != static_cast<ssize_t>(bytes.size())) {
-      why = "a short read";
-      data.clear();
-      break;
-    }
-    data.emplace(static_cast<uint64_t>(begins), std::move(bytes));
-    at = ends;
-  }
-  ::close(fd);
-  return data;
-}
-
 struct Placement {
   const char* name;
   uint64_t size;
@@ -72,63 +36,14 @@ void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.
 class LargeFiles : public DovozeRun {
  protected:
   // VOV.EXE beside the binary: a sparse file of size bytes holding the sample's block at each
-  // place, with an old stamp. Skips the test where the file system keeps no holes.
-  void PlaceSparse(uint64_t size, const std::vector<uint64_t>& blocks) {
+  // place, with an old stamp.
+  void PlaceSparse(uint64_t size, const std::vector<uint64_t>& places) {
     const fs::path block_file = Root() / "block";
     ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(block_file, {"--size", "17", "--offset", "0"}));
-    const std::string block = ReadWholeFile(block_file);
-    ASSERT_EQ(block.size(), 17u);
-    const int fd = ::open(SampleBeside().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << std::strerror(errno);
-    for (uint64_t at : blocks) {
-      ASSERT_EQ(::pwrite(fd, block.data(), block.size(), static_cast<off_t>(at)), 17) << std::strerror(errno);
-    }
-    ASSERT_EQ(::close(fd), 0);
-    struct stat status = {};
-    ASSERT_EQ(::stat(SampleBeside().c_str(), &status), 0);
-    if (static_cast<uint64_t>(status.st_blocks) * 512 > kMiB) {
-      GTEST_SKIP() << "the temporary directory's file system keeps no sparse files";
-    }
-    std::tm old{};
-    ASSERT_NE(::strptime(kOldStamp, "%Y-%m-%d %H:%M:%S", &old), nullptr);
-    old.tm_isdst = -1;
-    const timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&old), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, SampleBeside().c_str(), times, 0), 0) << std::strerror(errno);
-    std::string why;
-    before_ = DataOf(SampleBeside(), why);
-    ASSERT_FALSE(before_.empty()) << why;
+    target_.Make(SampleBeside(), size, ReadWholeFile(block_file), places, kOldStamp);
   }
 
-  // The file's data as it was with these bytes at offset, and nothing else: no stretch of data
-  // anywhere else, and its size the same.
-  void ExpectDataAsBeforeWith(uint64_t size, uint64_t offset, const std::string& bytes) {
-    std::map<uint64_t, std::string> want = before_;
-    bool placed = false;
-    for (auto& [at, stretch] : want) {
-      if (offset >= at && offset + bytes.size() <= at + stretch.size()) {
-        stretch.replace(static_cast<std::size_t>(offset - at), bytes.size(), bytes);
-        placed = true;
-      }
-    }
-    ASSERT_TRUE(bytes.empty() || placed) << "the block lies in no stretch of data";
-    std::string why;
-    const std::map<uint64_t, std::string> now = DataOf(SampleBeside(), why);
-    EXPECT_EQ(fs::file_size(SampleBeside()), size);
-    ASSERT_FALSE(now.empty()) << why;
-    auto places = [](const std::map<uint64_t, std::string>& data) {
-      std::vector<uint64_t> at;
-      for (const auto& stretch : data) at.push_back(stretch.first);
-      return at;
-    };
-    EXPECT_EQ(places(now), places(want)) << "data written where there was a hole";
-    for (const auto& [at, stretch] : want) {
-      const auto found = now.find(at);
-      EXPECT_TRUE(found == now.end() || found->second == stretch) << "bytes changed in the data at " << at;
-    }
-  }
-
-  std::map<uint64_t, std::string> before_;
+  SparseTarget target_;
 };
 
 class LargeFilesPatched : public LargeFiles, public ::testing::WithParamInterface<Placement> {};
@@ -149,7 +64,7 @@ TEST_P(LargeFilesPatched, AtTheBlockTheSearchFromTheEndFinds) {
   EXPECT_EQ(screen().Text(23, 1, 80), Padded(kNormalEnd)) << Diagnostics();
   EXPECT_EQ(run().Status().code, 0) << Diagnostics();
 
-  ASSERT_NO_FATAL_FAILURE(ExpectDataAsBeforeWith(p.size, p.patched + 9, kAnswered));
+  ASSERT_NO_FATAL_FAILURE(target_.ExpectAsMadeBut(p.patched + 9, kAnswered));
   const std::tm stamp = LocalStamp(SampleBeside());
   EXPECT_TRUE(SameDay(stamp, before) || SameDay(stamp, Today())) << Describe(stamp);
   EXPECT_EQ(Describe(stamp).substr(11), std::string(kOldStamp).substr(11)) << "the time of day";
@@ -190,7 +105,7 @@ TEST_F(LargeFiles, OfFourGiBOrMoreAreRefusedBeforeAnythingIsReadOrWritten) {
     const std::string reason = ReadWholeFile(errors);
     EXPECT_NE(reason.find("VOV.EXE is 4 GiB or more"), std::string::npos) << size << ": the reason, " << reason;
     EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << size << ": one line, " << reason;
-    ASSERT_NO_FATAL_FAILURE(ExpectDataAsBeforeWith(size, 0, ""));
+    ASSERT_NO_FATAL_FAILURE(target_.ExpectAsMade());
     EXPECT_EQ(Describe(LocalStamp(SampleBeside())), kOldStamp) << size;
   }
 }

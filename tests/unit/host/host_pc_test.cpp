@@ -367,6 +367,25 @@ TEST(HostPc, CtrlCIsTheBreakKeyHandledAtOnce) {
   EXPECT_EQ(child.Report(), "calls 1\nkey 0\nnext 4209\n");  // 4209: 1071h, q
 }
 
+// The search makes calls without ever waiting: a Ctrl-C then is handled at the very next one.
+TEST(HostPc, CtrlCWhileTheProgramIsBusyIsHandledAtItsNextCall) {
+  Pty pty(25, 80);
+  Child child(pty, [](int report) {
+    return WithHost([&](HostPc& pc) {
+      CountingBreak handler;
+      pc.SetVector(platform::vectors::kCtrlBreak, &handler);
+      pc.ShiftFlags();
+      raise(SIGINT);
+      const int before = handler.calls;
+      pc.ShiftFlags();
+      ReportLine(report, std::to_string(before) + " then " + std::to_string(handler.calls));
+      return 0;
+    });
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Report(), "0 then 1\n");
+}
+
 TEST(HostPc, FatalSignalEndsWithItsStatusAndRestoresTheTerminal) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
     Pty pty(25, 80);
