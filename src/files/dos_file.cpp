@@ -27,6 +27,17 @@ void DosFileLayer::Reset(DosFile& file) {
   file.open = true;
 }
 
+void DosFileLayer::CreateNew(DosFile& file, const DosFile& like) {
+  if (!Ready(like)) return;
+  if (file.open) Close(file);
+  if (io_result_ != 0) return;
+  const platform::DosResult result = pc_.CreateNew(file.name.view(), like.handle);
+  Note(result);
+  if (!result.ok()) return;
+  file.handle = static_cast<uint16_t>(result.value);
+  file.open = true;
+}
+
 void DosFileLayer::Seek(DosFile& file, int32_t position) {
   if (!Ready(file)) return;
   Note(pc_.Seek(file.handle, position, platform::kSeekFromStart));

@@ -29,6 +29,9 @@ class DosFileLayer {
   void Assign(DosFile& file, const ShortString& name);
   // Opens the existing file with FileMode.
   void Reset(DosFile& file);
+  // Makes the file anew, for writing, with the attributes of the open file like; fails when
+  // its name is taken.
+  void CreateNew(DosFile& file, const DosFile& like);
   void Seek(DosFile& file, int32_t position);
   int32_t FileSize(DosFile& file);
   // Both give the number of bytes moved.

@@ -338,10 +338,14 @@ TEST_P(NotFiles, AreNotTakenForVovExeAndNothingWaits) {
       ASSERT_GE(writer, 0);
       break;
   }
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   EXPECT_TRUE(run().WaitForExit(kPrompt)) << "still running\n" << Diagnostics();
   ExpectExit();
   ExpectEnd(kNotFound, 1);
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: no VOV.EXE to read in " + BinaryDirectory().string() + ", " +
+                                             PathDirectory().string() + "\n");
   if (writer >= 0) ::close(writer);
 }
 
@@ -472,7 +476,9 @@ TEST_P(FileChanges, EndWithTheWritingErrorAndWriteNothingAnywhere) {
   const fs::path kept = WorkDirectory() / "old-inode";  // the file the run opened, whatever its name
   ASSERT_EQ(::link(SampleBeside().c_str(), kept.c_str()), 0) << std::strerror(errno);
 
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
   const std::string after = Make(GetParam());
   run().SendKeys("l\r");
@@ -480,6 +486,8 @@ TEST_P(FileChanges, EndWithTheWritingErrorAndWriteNothingAnywhere) {
   ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
   ExpectExit();
   ExpectEnd(kWriteError, 6);
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: " + SampleBeside().string() +
+                                             ": it was changed or replaced since it was read; nothing was written\n");
 
   if (GetParam() == Change::Deleted) {
     EXPECT_FALSE(fs::exists(SampleBeside()));
@@ -510,6 +518,7 @@ TEST_F(HostFaults, ASecondRunOnTheSameFileEndsWithTheOpeningErrorWhileTheFirstGo
   second.argv = {Binary().string()};
   second.environment = Environment({});
   second.directory = WorkDirectory().string();
+  second.stderr_to_file = (Root() / "second-stderr.txt").string();
   std::string error;
   std::unique_ptr<PtySession> other = PtySession::Start(second, error);
   ASSERT_TRUE(other) << error;
@@ -517,6 +526,8 @@ TEST_F(HostFaults, ASecondRunOnTheSameFileEndsWithTheOpeningErrorWhileTheFirstGo
   EXPECT_EQ(other->screen().Text(23, 1, 80), Padded(kOpenError)) << other->screen().Dump();
   EXPECT_EQ(other->screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "the second run asked";
   EXPECT_EQ(other->Status().code, 0);
+  EXPECT_EQ(ReadWholeFile(second.stderr_to_file),
+            "dovoze: " + SampleBeside().string() + ": another run holds it open for writing\n");
   ExpectUntouched(SampleBeside(), original);
 
   run().SendKeys("l\r");

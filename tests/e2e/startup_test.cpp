@@ -113,7 +113,9 @@ TEST_F(Startup, DrawsTheHeaderCellByCell) {
 }
 
 TEST_F(Startup, WithoutVovExeEndsWithTheNotFoundLineAndExitCodeZero) {
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ExpectExit();
   ExpectNotFoundEnd();
   EXPECT_EQ(screen().Cursor(), (CursorPosition{24, 1})) << Diagnostics();
@@ -123,6 +125,9 @@ TEST_F(Startup, WithoutVovExeEndsWithTheNotFoundLineAndExitCodeZero) {
   // The main screen: the header stays for the user to see.
   for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
   ExpectTerminalGivenBack();
+  // Once the terminal is given back, the places searched, in their order.
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: no VOV.EXE to read in " + BinaryDirectory().string() + ", " +
+                                             PathDirectory().string() + "\n");
 }
 
 TEST_F(Startup, RedrawsOnlyWhatChangesAfterTheHeader) {
@@ -139,7 +144,9 @@ TEST_F(Startup, RedrawsOnlyWhatChangesAfterTheHeader) {
 }
 
 TEST_F(Startup, CtrlCDuringTheBeepShowsCaretCAndExitCode255) {
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   WaitForHeader();
   run().SendKeys("\x03");
   ExpectExit();
@@ -165,6 +172,7 @@ TEST_F(Startup, RedirectedStreamsStillDrawOnTheTerminal) {
   RunOptions options;
   options.stdin_from_null = true;
   options.stdout_to_file = true;
+  options.stderr_to_file = true;
   Start(options);
   ExpectExit();
   for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
@@ -219,6 +227,7 @@ TEST_P(TerminalSizes, KeepTheHeaderAndTheFinalLineInTheirRows) {
   RunOptions options;
   options.rows = GetParam().rows;
   options.columns = GetParam().columns;
+  options.stderr_to_file = true;
   Start(options);
   ExpectExit();
   for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
@@ -291,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, ShrunkTerminals,
 TEST_F(Startup, OutsideAUtf8LocaleDrawsInAscii) {
   RunOptions options;
   options.lang = "C";
+  options.stderr_to_file = true;
   Start(options);
   ExpectExit();
   for (int row = 1; row <= 4; ++row) {
@@ -314,6 +324,7 @@ TEST_F(Startup, ALocaleNamedUtf8DrawsInUtf8WhetherOrNotItIsInstalled) {
     RunOptions options;
     options.lang = c.lang;
     options.extra_environment = c.more;
+    options.stderr_to_file = true;
     Start(options);
     ExpectExit();
     EXPECT_EQ(screen().Char(1, 1), U'\u2552') << screen().Describe(1, 1);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <new>
@@ -92,6 +93,12 @@ uint16_t Refusal(const struct stat& status, uint8_t access) {
   return 0;
 }
 
+std::string RefusalReason(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return "read-only: its owner may not write it";
+}
+
 }  // namespace
 
 HostDos::HostDos(std::function<uint8_t(uint8_t code)> raise_critical,
@@ -133,6 +140,7 @@ HostDos::Outcome HostDos::Run(Call call, bool may_retry) {
     if (result >= 0) return {result};
     int posix_error = errno;
     if (posix_error == EINTR) continue;
+    failure_reason_ = std::strerror(posix_error);
     if (posix_error != EIO) return {-1, DosErrorFor(posix_error), posix_error};
     uint8_t answer = raise_critical_ ? raise_critical_(kCriticalGeneralFailure)
                                      : static_cast<uint8_t>(platform::CriticalAction::Fail);
@@ -169,6 +177,25 @@ void HostDos::NoteOwnChange(OpenFile& file) {
   if (fstat(file.fd, &now) == 0) file.seen = now;
 }
 
+uint16_t HostDos::Failed(uint16_t error, std::string reason) {
+  failure_reason_ = std::move(reason);
+  return error;
+}
+
+std::string HostDos::TakeFailureReason() { return std::exchange(failure_reason_, std::string()); }
+
+std::string HostDos::NativePath(std::string_view dos_path) { return HostPath(dos_path); }
+
+std::vector<std::string> HostDos::NativeNames(std::string_view dos_path) {
+  const Located found = Locate(HostPath(dos_path));
+  if (found.error != 0) return {};
+  std::vector<std::string> names = {found.path};
+  for (std::string& other : Spellings(found.path)) {
+    if (other != found.path) names.push_back(std::move(other));
+  }
+  return names;
+}
+
 uint16_t HostDos::FreeHandle() const {
   for (uint16_t handle = kFirstHandle; handle <= kLastHandle; ++handle) {
     if (!files_.contains(handle)) return handle;
@@ -194,7 +221,7 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
       },
       true);
   if (located.error) return {located.error};
-  if (uint16_t refused = Refusal(found.status, mode)) return {refused};
+  if (uint16_t refused = Refusal(found.status, mode)) return {Failed(refused, RefusalReason(found.status))};
 
   // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the open.
   Outcome opened = Run(
@@ -207,8 +234,11 @@ DosResult HostDos::Open(std::string_view dos_path, uint8_t access) {
   int fd = static_cast<int>(opened.value);
 
   uint16_t refused = mode == platform::kAccessRead ? 0 : LockForWriting(fd);
+  if (refused) Failed(refused, refused == dos_error::kSharingViolation ? "another run holds it open for writing"
+                                                                       : std::strerror(errno));
   struct stat status = {};
-  if (!refused) refused = fstat(fd, &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
+  if (!refused && fstat(fd, &status) != 0) refused = Failed(DosErrorFor(errno), std::strerror(errno));
+  if (!refused && (refused = Refusal(status, mode)) != 0) Failed(refused, RefusalReason(status));
   if (refused) {
     ::close(fd);
     return {refused};
@@ -249,7 +279,9 @@ DosResult HostDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count)
   OpenFile* file = Find(handle);
   if (!file) return {dos_error::kInvalidHandle};
   if (file->access == platform::kAccessRead) return {dos_error::kAccessDenied};
-  if (uint16_t changed = ChangedSinceSeen(*file)) return {changed};
+  if (uint16_t changed = ChangedSinceSeen(*file)) {
+    return {Failed(changed, "it was changed or replaced since it was read; nothing was written")};
+  }
   // Every handle's block: another handle may hold bytes of the same file.
   for (auto& entry : files_) entry.second->ahead.Forget();
 
@@ -284,7 +316,10 @@ DosResult HostDos::WriteWhole(OpenFile& file, const uint8_t* buffer, uint16_t co
     before.resize(static_cast<std::size_t>(got.value));
   }
 
-  if (!RoomForWrite(file.fd, file.position, count)) return {0, 0};
+  if (!RoomForWrite(file.fd, file.position, count)) {
+    Failed(0, std::strerror(ENOSPC));
+    return {0, 0};
+  }
   uint32_t total = 0;
   Outcome failure;
   while (total < count) {
@@ -382,6 +417,43 @@ DosResult HostDos::Close(uint16_t handle) {
       false);
   if (!error) error = closed.error;
   return {error};
+}
+
+// As DOS's create-new: never over an existing name, nor through a symbolic link. The mode is the
+// model's own, whatever the umask, as a copy that keeps it needs.
+DosResult HostDos::CreateNew(std::string_view dos_path, uint16_t like) {
+  OpenFile* model = Find(like);
+  if (!model) return {dos_error::kInvalidHandle};
+  uint16_t handle = FreeHandle();
+  if (handle == 0) return {dos_error::kTooManyOpenFiles};
+  struct stat model_status = {};
+  if (fstat(model->fd, &model_status) != 0) return {Failed(DosErrorFor(errno), std::strerror(errno))};
+  const std::string path = HostPath(dos_path);
+  Outcome created = Run(
+      [&] {
+        return static_cast<long long>(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+      },
+      true);
+  if (created.posix_error == EEXIST) return {dos_error::kFileExists};
+  if (created.error) return {created.error};
+  const int fd = static_cast<int>(created.value);
+  struct stat status = {};
+  if (fchmod(fd, model_status.st_mode & 07777) != 0 || fstat(fd, &status) != 0) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return {Failed(DosErrorFor(e), std::strerror(e))};
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->access = platform::kAccessWrite;
+  file->path = path;
+  file->seen = status;
+  // A stamp set from the model's keeps the model's seconds and their fraction.
+  file->opened_mtime = model->opened_mtime;
+  files_[handle] = std::move(file);
+  return {0, handle};
 }
 
 DosResult HostDos::GetStamp(uint16_t handle) {

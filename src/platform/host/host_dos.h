@@ -34,12 +34,19 @@ class HostDos {
   platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   platform::DosResult Close(uint16_t handle);
+  platform::DosResult CreateNew(std::string_view path, uint16_t like);
   platform::DosResult GetStamp(uint16_t handle);
   platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
   platform::DosDate Today();
   std::span<const uint8_t> EnvironmentBlock();
   void* Allocate(std::size_t size);
   void Release(void* block, std::size_t size);
+  // The names the file system has for what the DOS path opens, the one taken first; none when
+  // there is nothing by that name.
+  std::vector<std::string> NativeNames(std::string_view dos_path);
+  static std::string NativePath(std::string_view dos_path);
+  // The reason of the latest failure since the last take, as the system words it.
+  std::string TakeFailureReason();
   // Closes whatever is still open, as DOS does when a program ends.
   void CloseAll();
   // True while a file has been written and not yet closed.
@@ -66,6 +73,8 @@ class HostDos {
   bool PutBack(OpenFile& file, off_t at, const std::vector<uint8_t>& before, uint32_t stored);
   static void KeepStamp(OpenFile& file);
   uint16_t FreeHandle() const;
+  // Keeps why a call failed, for TakeFailureReason; returns error.
+  uint16_t Failed(uint16_t error, std::string reason);
 
   std::string ProgramPathForDos(const std::string& program_path);
 
@@ -73,6 +82,7 @@ class HostDos {
   int program_directory_ = -1;  // held open when the program's path is given through it
   std::vector<uint8_t> environment_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
+  std::string failure_reason_;
 };
 
 }  // namespace dovoze::host

@@ -17,12 +17,11 @@
 
 #include "platform/host/host_dos.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/own_process.h"
 #include "platform/host/renderer.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/tone.h"
-
-extern char** environ;
 
 namespace dovoze::host {
 namespace {
@@ -66,25 +65,6 @@ bool InstalledLocaleIsUtf8() {
 
 std::string_view RestoreSequenceFor(CursorShapes shapes) {
   return shapes == CursorShapes::ConsoleSize ? kConsoleRestoreSequence : kRestoreSequence;
-}
-
-std::vector<std::string> EnvironmentStrings() {
-  std::vector<std::string> strings;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) strings.emplace_back(*entry);
-  return strings;
-}
-
-bool ProgramPath(std::string& path, std::string& error) {
-  std::string buffer(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n < 0 || static_cast<std::size_t>(n) == buffer.size()) {
-    error = std::string("cannot find the running program: /proc/self/exe: ") +
-            std::strerror(n < 0 ? errno : ENAMETOOLONG);
-    return false;
-  }
-  buffer.resize(static_cast<std::size_t>(n));
-  path = buffer;
-  return true;
 }
 
 // A terminal too small to show the header and the final line is refused before anything is
@@ -181,6 +161,7 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
 HostPc::~HostPc() {
   RestoreTerminal();
   if (ends_with_process_) SignalWatch::KeepUntilExit(std::move(signals_));
+  std::fputs(standard_error_.c_str(), stderr);
   if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
 }
 
@@ -390,6 +371,10 @@ platform::DosResult HostPc::DoClose(uint16_t handle) {
   return result;
 }
 
+platform::DosResult HostPc::DoCreateNew(std::string_view path, uint16_t like) {
+  return dos_->CreateNew(path, like);
+}
+
 platform::DosResult HostPc::DoGetStamp(uint16_t handle) {
   return dos_->GetStamp(handle);
 }
@@ -547,6 +532,15 @@ void HostPc::DoMouseHide() {}
 void HostPc::DoStandardOutput(std::span<const uint8_t> bytes) {
   standard_output_.append(bytes.begin(), bytes.end());
 }
+
+std::vector<std::string> HostPc::DoNativeNames(std::string_view path) { return dos_->NativeNames(path); }
+
+std::string HostPc::DoNativePath(std::string_view path) { return HostDos::NativePath(path); }
+
+std::string HostPc::DoTakeFailureReason() { return dos_->TakeFailureReason(); }
+
+// Held until the terminal is given back, below what the screen left.
+void HostPc::DoStandardError(std::string_view line) { standard_error_ += line; }
 
 // ---- The end ------------------------------------------------------------------------------
 

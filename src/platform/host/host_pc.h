@@ -47,6 +47,7 @@ class HostPc final : public platform::Pc {
   platform::DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
   platform::DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) override;
   platform::DosResult DoClose(uint16_t handle) override;
+  platform::DosResult DoCreateNew(std::string_view path, uint16_t like) override;
   platform::DosResult DoGetStamp(uint16_t handle) override;
   platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override;
   platform::DosDate DoToday() override;
@@ -84,6 +85,10 @@ class HostPc final : public platform::Pc {
   void DoMouseHide() override;
 
   void DoStandardOutput(std::span<const uint8_t> bytes) override;
+  std::vector<std::string> DoNativeNames(std::string_view path) override;
+  std::string DoNativePath(std::string_view path) override;
+  std::string DoTakeFailureReason() override;
+  void DoStandardError(std::string_view line) override;
 
   void EndProgram(uint8_t exit_code) override;
 
@@ -150,6 +155,7 @@ class HostPc final : public platform::Pc {
 
   bool restored_ = false;
   std::string failure_;  // the first failed system call, told on standard error at the end
+  std::string standard_error_;   // the program's lines for standard error, told at the end
   std::string frame_;    // the bytes of one frame, kept to reuse its storage
   std::string standard_output_;  // what the program wrote there: its final line, maybe "^C"
 };

@@ -50,12 +50,15 @@ class SimDos {
   platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   platform::DosResult Close(uint16_t handle);
+  platform::DosResult CreateNew(std::string_view path, uint16_t like);
   platform::DosResult GetStamp(uint16_t handle);
   platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
 
   // ---- Checks ----
   const std::vector<OpenRecord>& Opens() const { return opens_; }
   const SimFile* File(const std::string& path) const;
+  // The canonical name of the file path opens; empty when there is none.
+  std::string FileName(std::string_view path) const;
   std::vector<std::string> FilePaths() const;
 
  private:

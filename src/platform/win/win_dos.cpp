@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/dos_environment.h"
 #include "platform/win/dos_text.h"
@@ -43,6 +44,21 @@ bool NamesMissingDrive(const std::wstring& path) {
   return GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR;
 }
 
+// The system's own words for an error, on one line.
+std::string SystemMessage(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                              message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(error) : message;
+}
+
 }  // namespace
 
 WinDos::WinDos(std::function<uint8_t(uint8_t code)> raise_critical, unsigned code_page,
@@ -60,6 +76,7 @@ WinDos::Outcome WinDos::Run(Call call, bool may_retry) {
   for (;;) {
     DWORD error = call();
     if (error == ERROR_SUCCESS) return {};
+    failure_reason_ = SystemMessage(error);
     DosErrorOf dos = DosErrorFor(error);
     if (!dos.critical) return {dos.error, dos.disk_full};
     uint8_t answer = raise_critical_ ? raise_critical_(*dos.critical)
@@ -105,9 +122,9 @@ DosResult WinDos::Open(std::string_view dos_path, uint8_t access) {
       },
       true);
   if (looked.error) return {looked.error};
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {dos_error::kAccessDenied};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {Failed(dos_error::kAccessDenied, "a directory")};
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && mode != platform::kAccessRead) {
-    return {dos_error::kAccessDenied};
+    return {Failed(dos_error::kAccessDenied, "it has the read-only attribute")};
   }
 
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -123,7 +140,7 @@ DosResult WinDos::Open(std::string_view dos_path, uint8_t access) {
   FILETIME written_time = {};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileTime(file, nullptr, nullptr, &written_time)) {
     CloseHandle(file);
-    return {dos_error::kAccessDenied};
+    return {Failed(dos_error::kAccessDenied, "a device, not a file")};
   }
 
   auto open_file = std::make_unique<OpenFile>();
@@ -220,6 +237,53 @@ DosResult WinDos::Close(uint16_t handle) {
   if (!CloseHandle(file->handle) && error == 0) error = DosErrorFor(GetLastError()).error;
   return {error};
 }
+
+// The attributes of the copy are the model's; its handle may write even where they say read-only.
+DosResult WinDos::CreateNew(std::string_view dos_path, uint16_t like) {
+  OpenFile* model = Find(like);
+  if (!model) return {dos_error::kInvalidHandle};
+  uint16_t handle = FreeHandle();
+  if (handle == 0) return {dos_error::kTooManyOpenFiles};
+  std::optional<std::wstring> path = WideOfDos(dos_path.substr(0, dos_path.find('\0')), code_page_);
+  if (!path || path->empty()) return {Failed(dos_error::kPathNotFound, "a name the code page cannot spell")};
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!GetFileInformationByHandle(model->handle, &information)) {
+    return {Failed(DosErrorFor(GetLastError()).error, SystemMessage(GetLastError()))};
+  }
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD attributes = information.dwFileAttributes & kKept;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD created_error = ERROR_SUCCESS;
+  Outcome created = Run(
+      [&]() -> DWORD {
+        file = CreateFileW(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+        created_error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        return created_error;
+      },
+      true);
+  if (created_error == ERROR_FILE_EXISTS || created_error == ERROR_ALREADY_EXISTS) return {dos_error::kFileExists};
+  if (created.error) return {created.error};
+  auto open_file = std::make_unique<OpenFile>();
+  open_file->handle = file;
+  open_file->access = platform::kAccessWrite;
+  open_file->opened_time = model->opened_time;  // a stamp set from the model's keeps its seconds
+  files_[handle] = std::move(open_file);
+  return {0, handle};
+}
+
+std::vector<std::string> WinDos::NativeNames(std::string_view dos_path) {
+  std::optional<std::wstring> path = WideOfDos(dos_path.substr(0, dos_path.find('\0')), code_page_);
+  if (!path || path->empty() || GetFileAttributesW(path->c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+  return {std::string(dos_path)};
+}
+
+uint16_t WinDos::Failed(uint16_t error, std::string reason) {
+  failure_reason_ = std::move(reason);
+  return error;
+}
+
+std::string WinDos::TakeFailureReason() { return std::exchange(failure_reason_, std::string()); }
 
 DosResult WinDos::GetStamp(uint16_t handle) {
   OpenFile* file = Find(handle);

@@ -33,12 +33,18 @@ class WinDos {
   platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   platform::DosResult Close(uint16_t handle);
+  platform::DosResult CreateNew(std::string_view path, uint16_t like);
   platform::DosResult GetStamp(uint16_t handle);
   platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
   platform::DosDate Today();
   std::span<const uint8_t> EnvironmentBlock();
   void* Allocate(std::size_t size);
   void Release(void* block, std::size_t size);
+  // Windows matches names without regard to case: a file has the one name it is asked by.
+  std::vector<std::string> NativeNames(std::string_view dos_path);
+  static std::string NativePath(std::string_view dos_path) { return std::string(dos_path); }
+  // The system's message for the latest failure since the last take.
+  std::string TakeFailureReason();
   // Closes whatever is still open, as DOS does when a program ends.
   void CloseAll();
   // True while a file has been written and not yet closed.
@@ -56,11 +62,13 @@ class WinDos {
   Outcome Run(Call call, bool may_retry);
   OpenFile* Find(uint16_t handle);
   uint16_t FreeHandle() const;
+  uint16_t Failed(uint16_t error, std::string reason);  // keeps the reason; returns error
 
   std::function<uint8_t(uint8_t)> raise_critical_;
   unsigned code_page_;
   std::vector<uint8_t> environment_;
   std::map<uint16_t, std::unique_ptr<OpenFile>> files_;
+  std::string failure_reason_;
 };
 
 }  // namespace dovoze::win

@@ -55,6 +55,7 @@ WinPc::~WinPc() {
   tone_->Finish();
   console_->Restore();
   control_->HoldEnd(false);
+  std::fputs(standard_error_.c_str(), stderr);
   if (!console_->failure().empty()) std::fprintf(stderr, "dovoze: %s\n", console_->failure().c_str());
 }
 
@@ -136,6 +137,10 @@ platform::DosResult WinPc::DoClose(uint16_t handle) {
   platform::DosResult result = dos_->Close(handle);
   HoldEndWhileWriting();
   return result;
+}
+
+platform::DosResult WinPc::DoCreateNew(std::string_view path, uint16_t like) {
+  return dos_->CreateNew(path, like);
 }
 
 platform::DosResult WinPc::DoGetStamp(uint16_t handle) {
@@ -284,6 +289,15 @@ void WinPc::DoMouseHide() {}
 
 // The screen services show these bytes themselves.
 void WinPc::DoStandardOutput(std::span<const uint8_t>) {}
+
+std::vector<std::string> WinPc::DoNativeNames(std::string_view path) { return dos_->NativeNames(path); }
+
+std::string WinPc::DoNativePath(std::string_view path) { return WinDos::NativePath(path); }
+
+std::string WinPc::DoTakeFailureReason() { return dos_->TakeFailureReason(); }
+
+// Held until the console is given back, below what the screen left.
+void WinPc::DoStandardError(std::string_view line) { standard_error_ += line; }
 
 // ---- The end ------------------------------------------------------------------------------
 

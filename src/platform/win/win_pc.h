@@ -39,6 +39,7 @@ class WinPc final : public platform::Pc {
   platform::DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
   platform::DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) override;
   platform::DosResult DoClose(uint16_t handle) override;
+  platform::DosResult DoCreateNew(std::string_view path, uint16_t like) override;
   platform::DosResult DoGetStamp(uint16_t handle) override;
   platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override;
   platform::DosDate DoToday() override;
@@ -76,6 +77,10 @@ class WinPc final : public platform::Pc {
   void DoMouseHide() override;
 
   void DoStandardOutput(std::span<const uint8_t> bytes) override;
+  std::vector<std::string> DoNativeNames(std::string_view path) override;
+  std::string DoNativePath(std::string_view path) override;
+  std::string DoTakeFailureReason() override;
+  void DoStandardError(std::string_view line) override;
 
   void EndProgram(uint8_t exit_code) override;
 
@@ -118,6 +123,7 @@ class WinPc final : public platform::Pc {
   FailHandler fail_handler_;
   std::array<platform::Vector, 256> vectors_{};
   bool restored_ = false;
+  std::string standard_error_;  // the program's lines for standard error, told at the end
 };
 
 }  // namespace dovoze::win
