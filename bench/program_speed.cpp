@@ -1,14 +1,17 @@
 // How fast the real dovoze is where a user waits for it, beside what else could do the same:
-// - start-up: from the fork to the whole header in a pseudo-terminal, beside a minimal C program
-//   that writes the same header bytes to its terminal;
+// - start-up: from the fork to the whole header in a pseudo-terminal, beside a minimal static C
+//   program that puts its terminal in raw mode and writes the same header bytes;
 // - the search: from the fork to the first bell (the one before question 1, or before the
-//   message that the file is not release 8.01) on large files, beside grep and Python's
-//   mmap.rfind looking for the same marker in the same file;
+//   message that the file is not release 8.01) on large files, beside the C limits (the file
+//   mapped and scanned backwards; read with the program's own preads and scanned), grep and
+//   Python's mmap.rfind looking for the same marker in the same file; and on the largest file
+//   evicted from the page cache before each run, beside grep's forward read and the C limits;
 // - the system calls of a whole run on a 40 KB sample, answered with Enter five times
 //   (strace -c).
 // Each time is the least of the repetitions, which run interleaved.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -185,6 +188,7 @@ class Rounds {
     return true;
   }
   double Least(const std::string& name) const { return least_.at(name); }
+  bool Has(const std::string& name) const { return least_.count(name) != 0; }
 
  private:
   struct Contender {
@@ -222,30 +226,188 @@ bool MeasureStartUp(const Sandbox& sandbox, const std::string& minimal, std::siz
   const double own = rounds.Least("dovoze");
   const double least = rounds.Least("minimal");
   Print(RatioFigure("start-up: exec to the whole header (" + std::to_string(length) + " B)", Millis(own),
-                    "≤ " + Millis(1.5 * least) + " (1.50 × a minimal C program drawing it, " + Millis(least) + ")",
-                    own, least, 1.5, true));
+                    "≤ " + Millis(1.1 * least) + " (1.10 × a minimal static C program drawing it in raw mode, " +
+                        Millis(least) + ")",
+                    own, least, 1.1, true));
   return true;
 }
 
 // ---- The search beside the tools a user would reach for --------------------------------
 
-struct BigFile {
-  std::string path;
-  int64_t size = 0;
-  uint8_t saved[9] = {};
+// Drops the file's pages from the page cache, and only its own: the file is clean (written
+// back when it was made), so nothing of it is left cached. False when pages stayed, as on a file
+// system that keeps files in memory.
+bool Evict(const std::string& path, int64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool evicted = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return false;
+  std::vector<unsigned char> pages(static_cast<std::size_t>((size + 4095) / 4096));
+  evicted = evicted && ::mincore(map, static_cast<std::size_t>(size), pages.data()) == 0;
+  const auto cached = std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; });
+  ::munmap(map, static_cast<std::size_t>(size));
+  return evicted && cached * 100 <= static_cast<long>(pages.size());  // a stray page or two may come back
+}
+
+// The contenders of a search on one file, each checked once to give the right answer first.
+struct Searchers {
+  std::string dovoze_binary;  // run in the sandbox, timed to its first bell
+  std::vector<std::string> dovoze_environment;
+  std::string work_directory;
+  std::size_t header_length = 0;
+  std::string limit;          // search_limit
+  std::string output;         // the peers' and limits' standard output
+  bool have_grep = false;
+  bool have_python = false;
 };
 
-bool MeasureSearch(const std::string& dovoze, const std::string& make_sample, const std::string& dir,
-                   std::size_t header_length) {
+const std::vector<std::string> kPeerEnvironment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+
+std::vector<std::string> GrepCommand(const std::string& path) {
+  return {"/bin/sh", "-c", std::string("grep -obUaP '") + kMarkerPattern + "' \"$0\" | tail -1", path};
+}
+std::vector<std::string> PythonCommand(const std::string& path) {
+  return {"/usr/bin/python3", "-c",
+          "import mmap, sys\n"
+          "with open(sys.argv[1], 'rb') as f:\n"
+          "    print(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ).rfind(b'\\x08VUZ801IZ'))\n",
+          path};
+}
+
+// Runs command once and compares its output with what it must say; tells what it said if not.
+bool Answers(const std::vector<std::string>& command, const Searchers& s, const std::string& expected,
+             const char* who) {
+  if (TimeToEnd(command, kPeerEnvironment, s.output) >= 0 && ReadWhole(s.output) == expected) return true;
+  std::fprintf(stderr, "%s's answer: %s\n", who, ReadWhole(s.output).c_str());
+  return false;
+}
+
+// Milliseconds from the fork to dovoze's first bell; header_ms gets the least time to its header.
+double TimeDovoze(const Searchers& s, double& header_ms) {
+  const Clock::time_point start = Clock::now();
+  PtyChild child({s.dovoze_binary}, s.dovoze_environment, s.work_directory);
+  if (!child.ReadUntil([&](const std::string& r) { return r.size() >= s.header_length; }, milliseconds{20000})) {
+    return -1.0;
+  }
+  header_ms = std::min(header_ms, MsSince(start));
+  if (!child.ReadUntil(HasBell, milliseconds{20000})) return -1.0;
+  return MsSince(start);
+}
+
+struct Versus {
+  const char* key;
+  const char* label;
+  double bound;
+  bool at_most;  // dovoze's time over theirs at most bound; else theirs over dovoze's at least
+};
+
+void PrintVersus(const Rounds& rounds, const std::string& name, const std::vector<Versus>& versus) {
+  const double own = rounds.Least("dovoze");
+  for (const Versus& v : versus) {
+    if (!rounds.Has(v.key)) continue;
+    const double theirs = rounds.Least(v.key);
+    const std::string bound = Format("%.2f", v.bound);
+    if (v.at_most) {
+      Print(RatioFigure(name + ", beside " + v.label, Millis(own),
+                        "≤ " + Millis(v.bound * theirs) + " (" + bound + " × " + v.label + " " + Millis(theirs) + ")",
+                        own, theirs, v.bound, true));
+    } else {
+      Print(RatioFigure(name + ", beside " + v.label, Millis(own),
+                        "≤ " + Millis(theirs / v.bound) + " (" + v.label + " " + Millis(theirs) + ", ÷ " + bound + ")",
+                        theirs, own, v.bound, false));
+    }
+  }
+}
+
+const char* const kMmapLabel = "the C program mapping the file, scanning backwards";
+const char* const kPreadLabel = "the C program reading as the read-ahead reads, 256 KiB preads";
+const char* const kGrepLabel = "grep -obUaP piped to tail -1";
+
+// The file in the page cache, the marker absent or at byte 1.
+bool MeasureCached(const Searchers& s, const std::string& path, int64_t size, bool at_one) {
+  const std::string where = at_one ? "marker at byte 1" : "marker absent";
+  const std::string expected = at_one ? "1\n" : "-1\n";
+  const std::vector<std::string> grep = GrepCommand(path), python = PythonCommand(path);
+  const std::vector<std::string> mapped = {s.limit, "mmap", path}, read = {s.limit, "pread", path};
+  if ((s.have_grep && !Answers(grep, s, at_one ? "1:\bVUZ801IZ\n" : "", "grep")) ||
+      (s.have_python && !Answers(python, s, expected, "python")) || !Answers(mapped, s, expected, "search_limit mmap") ||
+      !Answers(read, s, expected, "search_limit pread")) {
+    return false;
+  }
+  Rounds rounds;
+  double header_ms = 1e9;
+  rounds.Add("dovoze", [&] { return TimeDovoze(s, header_ms); });
+  rounds.Add("mmap", [&] { return TimeToEnd(mapped, kPeerEnvironment, s.output); });
+  rounds.Add("pread", [&] { return TimeToEnd(read, kPeerEnvironment, s.output); });
+  if (s.have_grep) rounds.Add("grep", [&] { return TimeToEnd(grep, kPeerEnvironment, s.output); });
+  if (s.have_python) rounds.Add("python", [&] { return TimeToEnd(python, kPeerEnvironment, s.output); });
+  if (!rounds.Run(kRepetitions)) return false;
+  const std::string name = "exec to the search's end, " + SizeName(size) + ", " + where;
+  std::vector<Versus> versus = {{"grep", kGrepLabel, 3.0, false}, {"python", "Python mmap.rfind", 3.0, false}};
+  // The limits' goals hold from 64 MiB on: below, start-up is most of the time.
+  if (size >= 64 * kMiB) {
+    versus.insert(versus.begin(), {{"pread", kPreadLabel, 1.15, true}, {"mmap", kMmapLabel, 1.30, true}});
+  } else {
+    for (const char* key : {"pread", "mmap"}) {
+      Print({name + ", beside " + (key[0] == 'p' ? kPreadLabel : kMmapLabel), Millis(rounds.Least("dovoze")),
+             "none under 64 MiB (" + Millis(rounds.Least(key)) + ")", rounds.Least("dovoze") / rounds.Least(key), "",
+             true});
+    }
+  }
+  PrintVersus(rounds, name, versus);
+  if (!s.have_grep || !s.have_python) {
+    Print({name, Millis(rounds.Least("dovoze")), "peers not installed", std::nullopt, "", true});
+  }
+  if (at_one) {
+    const double own = rounds.Least("dovoze");
+    Print({"header on the screen before the search's end, " + SizeName(size), Millis(header_ms),
+           "before the bell at " + Millis(own), header_ms / own, "< 1.00", header_ms < own});
+  }
+  return true;
+}
+
+// The file evicted from the page cache before each run, the marker at byte 1: every contender
+// reads the whole file from the disk.
+bool MeasureEvicted(const Searchers& s, const std::string& path, int64_t size) {
+  const std::string name = "exec to the search's end, " + SizeName(size) + " evicted from the page cache";
+  if (!Evict(path, size)) {
+    Print({name, "skipped: the file's pages cannot be evicted here", "–", std::nullopt, "", true});
+    return true;
+  }
+  const std::vector<std::string> grep = GrepCommand(path);
+  const std::vector<std::string> mapped = {s.limit, "mmap", path}, read = {s.limit, "pread", path};
+  // Each run from the disk: the eviction is not timed.
+  const auto cold = [&](const std::function<double()>& run) {
+    return [&, run] { return Evict(path, size) ? run() : -1.0; };
+  };
+  Rounds rounds;
+  double header_ms = 1e9;
+  rounds.Add("dovoze", cold([&] { return TimeDovoze(s, header_ms); }));
+  rounds.Add("mmap", cold([&] { return TimeToEnd(mapped, kPeerEnvironment, s.output); }));
+  rounds.Add("pread", cold([&] { return TimeToEnd(read, kPeerEnvironment, s.output); }));
+  if (s.have_grep) rounds.Add("grep", cold([&] { return TimeToEnd(grep, kPeerEnvironment, s.output); }));
+  if (!rounds.Run(kRepetitions)) return false;
+  PrintVersus(rounds, name, {{"grep", "grep's forward read, -obUaP piped to tail -1", 1.30, true}});
+  for (const char* key : {"pread", "mmap"}) {
+    Print({name + ", beside " + (key[0] == 'p' ? kPreadLabel : kMmapLabel), Millis(rounds.Least("dovoze")),
+           "none (" + Millis(rounds.Least(key)) + ")", rounds.Least("dovoze") / rounds.Least(key), "", true});
+  }
+  return true;
+}
+
+bool MeasureSearch(const std::string& dovoze, const std::string& make_sample, const std::string& limit,
+                   const std::string& dir, std::size_t header_length) {
   Sandbox sandbox(dovoze, make_sample);
   if (!sandbox.ok()) {
     std::fprintf(stderr, "%s\n", sandbox.error().c_str());
     return false;
   }
-  const bool have_grep = Installed("/bin/sh") && Installed("/usr/bin/grep") && Installed("/usr/bin/tail");
-  const bool have_python = Installed("/usr/bin/python3");
-  const std::vector<std::string> peer_environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-  const std::string output = dir + "/peer-output.txt";
+  Searchers s{sandbox.Binary(), sandbox.Environment(), sandbox.WorkDirectory(), header_length, limit,
+              dir + "/peer-output.txt",
+              Installed("/bin/sh") && Installed("/usr/bin/grep") && Installed("/usr/bin/tail"),
+              Installed("/usr/bin/python3")};
   bool ok = true;
   for (int64_t size : kSearchSizes) {
     const std::string size_name = SizeName(size);
@@ -253,83 +415,30 @@ bool MeasureSearch(const std::string& dovoze, const std::string& make_sample, co
       Print({"exec to the search's end, " + size_name, "skipped: not enough free disk in " + dir, "–", std::nullopt, "", true});
       continue;
     }
-    BigFile file{dir + "/BIG" + std::to_string(size / kMiB) + ".EXE", size, {}};
-    if (!WriteRandomFile(file.path, size)) {
-      std::perror(file.path.c_str());
+    const std::string path = dir + "/BIG" + std::to_string(size / kMiB) + ".EXE";
+    uint8_t saved[9] = {};
+    if (!WriteRandomFile(path, size)) {
+      std::perror(path.c_str());
       return false;
     }
     // The sandbox's VOV.EXE is the large file itself.
     ::unlink(sandbox.Target().c_str());
-    if (::link(file.path.c_str(), sandbox.Target().c_str()) != 0 && ::symlink(file.path.c_str(), sandbox.Target().c_str()) != 0) {
+    if (::link(path.c_str(), sandbox.Target().c_str()) != 0 && ::symlink(path.c_str(), sandbox.Target().c_str()) != 0) {
       std::perror("link");
       return false;
     }
     for (bool at_one : {false, true}) {
-      SetMarkerAtOne(file.path, at_one, file.saved);
-      const std::string where = at_one ? "marker at byte 1" : "marker absent";
-      const std::string grep_line = std::string("grep -obUaP '") + kMarkerPattern + "' \"$0\" | tail -1";
-      const std::vector<std::string> grep = {"/bin/sh", "-c", grep_line, file.path};
-      const std::vector<std::string> python = {
-          "/usr/bin/python3", "-c",
-          "import mmap, sys\n"
-          "with open(sys.argv[1], 'rb') as f:\n"
-          "    print(mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ).rfind(b'\\x08VUZ801IZ'))\n",
-          file.path};
-      // Each peer once, its answer checked, before anything is timed.
-      if (have_grep && (TimeToEnd(grep, peer_environment, output) < 0 ||
-                        ReadWhole(output).rfind(at_one ? "1:" : "", 0) != 0 || (!at_one && !ReadWhole(output).empty()))) {
-        std::fprintf(stderr, "grep's answer: %s\n", ReadWhole(output).c_str());
-        return false;
-      }
-      if (have_python && (TimeToEnd(python, peer_environment, output) < 0 || ReadWhole(output) != (at_one ? "1\n" : "-1\n"))) {
-        std::fprintf(stderr, "python's answer: %s\n", ReadWhole(output).c_str());
-        return false;
-      }
-      Rounds rounds;
-      double header_ms = 1e9;
-      rounds.Add("dovoze", [&] {
-        const Clock::time_point start = Clock::now();
-        PtyChild child({sandbox.Binary()}, sandbox.Environment(), sandbox.WorkDirectory());
-        if (!child.ReadUntil([&](const std::string& r) { return r.size() >= header_length; }, milliseconds{20000})) {
-          return -1.0;
-        }
-        header_ms = std::min(header_ms, MsSince(start));
-        if (!child.ReadUntil(HasBell, milliseconds{20000})) return -1.0;
-        return MsSince(start);
-      });
-      if (have_grep) rounds.Add("grep", [&] { return TimeToEnd(grep, peer_environment, output); });
-      if (have_python) rounds.Add("python", [&] { return TimeToEnd(python, peer_environment, output); });
-      if (!rounds.Run(kRepetitions)) {
-        ok = false;
-        break;
-      }
-      const double own = rounds.Least("dovoze");
-      const struct {
-        bool installed;
-        const char* key;
-        const char* label;
-      } peers[] = {{have_grep, "grep", "grep -obUaP piped to tail -1"}, {have_python, "python", "Python mmap.rfind"}};
-      for (const auto& peer : peers) {
-        if (!peer.installed) continue;
-        const double theirs = rounds.Least(peer.key);
-        Figure figure = RatioFigure("exec to the search's end, " + size_name + ", " + where + ", beside " + peer.label,
-                                    Millis(own), "≤ " + Millis(theirs / 2) + " (" + peer.label + " " + Millis(theirs) + ", ÷ 2)",
-                                    theirs, own, 2.0, false);
-        Print(figure);
-      }
-      if (!have_grep || !have_python) {
-        Print({"exec to the search's end, " + size_name + ", " + where, Millis(own), "peers not installed", std::nullopt, "", true});
-      }
-      if (at_one) {
-        Print({"header on the screen before the search's end, " + size_name, Millis(header_ms),
-               "before the bell at " + Millis(own), header_ms / own, "< 1.00", header_ms < own});
-      }
+      SetMarkerAtOne(path, at_one, saved);
+      ok = MeasureCached(s, path, size, at_one);
+      if (ok && at_one && size == kSearchSizes[std::size(kSearchSizes) - 1]) ok = MeasureEvicted(s, path, size);
+      if (at_one) SetMarkerAtOne(path, false, saved);
+      if (!ok) break;
     }
     ::unlink(sandbox.Target().c_str());
-    ::unlink(file.path.c_str());
+    ::unlink(path.c_str());
     if (!ok) break;
   }
-  ::unlink(output.c_str());
+  ::unlink(s.output.c_str());
   return ok;
 }
 
@@ -387,8 +496,8 @@ bool CountSystemCalls(const std::string& dovoze, const std::string& make_sample,
 
 int main(int argc, char** argv) {
   using namespace dovoze::bench;
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: program_speed DOVOZE MAKE_SAMPLE_VOV MINIMAL_HEADER\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: program_speed DOVOZE MAKE_SAMPLE_VOV MINIMAL_HEADER SEARCH_LIMIT\n");
     return 2;
   }
   const char* tmp = std::getenv("TMPDIR");
@@ -399,14 +508,16 @@ int main(int argc, char** argv) {
   }
   Sandbox sandbox(argv[1], argv[2], {"--size", "40000", "--offset", "39000"});
   std::size_t header_length = 0;
-  char minimal[PATH_MAX];
-  if (::realpath(argv[3], minimal) == nullptr) {
-    std::perror(argv[3]);
-    return 1;
+  char minimal[PATH_MAX], limit[PATH_MAX];
+  for (auto [given, path] : {std::pair{argv[3], minimal}, std::pair{argv[4], limit}}) {
+    if (::realpath(given, path) == nullptr) {
+      std::perror(given);
+      return 1;
+    }
   }
   bool ok = sandbox.ok() && MeasureStartUp(sandbox, minimal, header_length);
   ok = CountSystemCalls(argv[1], argv[2], dir) && ok;
-  ok = ok && MeasureSearch(argv[1], argv[2], dir, header_length);
+  ok = ok && MeasureSearch(argv[1], argv[2], limit, dir, header_length);
   ::rmdir(dir.c_str());
   return ok ? 0 : 1;
 }

@@ -16,7 +16,7 @@ ensure_packages grep python3 strace || echo "grep, python3 or strace could not b
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVOZE_BENCH=ON -DDOVOZE_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${DOVOZE_JOBS:-$(nproc)}" --target dovoze make_sample_vov search_bench find_bytes_bench \
-  terminal_traffic process_cost program_speed minimal_header >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+  terminal_traffic process_cost program_speed minimal_header search_limit >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 
 figures=$build/figures.txt
 : >"$figures"
@@ -35,7 +35,8 @@ run find_bytes_bench "$build/bench/find_bytes_bench"
 run search_bench "$build/bench/search_bench"
 run terminal_traffic "$build/bench/terminal_traffic" "$build/dovoze" "$build/make_sample_vov"
 run process_cost "$build/bench/process_cost" "$build/dovoze" "$build/make_sample_vov"
-run program_speed "$build/bench/program_speed" "$build/dovoze" "$build/make_sample_vov" "$build/bench/minimal_header"
+run program_speed "$build/bench/program_speed" "$build/dovoze" "$build/make_sample_vov" "$build/bench/minimal_header" \
+  "$build/bench/search_limit"
 
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo

@@ -1,8 +1,10 @@
-// The marker search from the end over files in the page cache, beside the machine's limit: the
-// same backward scan with FindBytes over a pre-faulted mapping of the file, where nothing is
-// read or copied. For the record: the scan over 1 MiB preads, and backward 4096-byte reads
+// The marker search from the end over files in the page cache, beside the machine's limits: the
+// fastest backward scan over a pre-faulted mapping of the file, where nothing is read or copied;
+// the same scan over 256 KiB preads read as the program's own read-ahead reads them; and one
+// pass over the mapping at the memory's bandwidth. For the record: backward 4096-byte reads
 // through the host DOS with nothing searched.
 #include <fcntl.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/backward_scan.h"
 #include "bench/collect.h"
 #include "bench/figure.h"
 #include "bench/host_file_pc.h"
 #include "bench/random_file.h"
 #include "files/files.h"
-#include "files/find_bytes.h"
 #include "installer/configuration_block.h"
 
 namespace dovoze::bench {
@@ -37,58 +39,94 @@ struct BenchFile {
   uint8_t saved[9] = {};
 };
 
-// The windows of the search over size contiguous bytes: the last 4096, then backwards in steps
-// of 4087, each reaching the marker's length into the one searched before. The lowest match of
-// the window nearest the end, as an offset into data, or -1.
-int64_t ScanBackward(const uint8_t* data, int64_t size) {
-  const uint16_t step = kChunk - dovoze::BlockMarkerLength;
-  int64_t start = std::max<int64_t>(size - kChunk, 0);
-  for (;;) {
-    const auto length = static_cast<uint16_t>(std::min<int64_t>(size - start, kChunk));
-    const uint16_t found = FindBytes(data + start, length, BlockMarker.data(), dovoze::BlockMarkerLength);
-    if (found != 0xFFFF) return start + found;
-    if (start == 0) return -1;
-    start -= std::min<int64_t>(start, step);
-  }
+int64_t LastMarker(const uint8_t* data, int64_t size) {
+  return ScanBackward(data, static_cast<std::size_t>(size), BlockMarker.data(), dovoze::BlockMarkerLength);
 }
 
-// The limit: the scan over the file's bytes where they lie, mapped and faulted in beforehand.
+// The file mapped and faulted in beforehand: what a scan of its bytes where they lie costs.
+class Mapping {
+ public:
+  explicit Mapping(const BenchFile& file) : size_(static_cast<std::size_t>(file.size)) {
+    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    void* map = fd < 0 ? MAP_FAILED : ::mmap(nullptr, size_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (fd >= 0) ::close(fd);
+    if (map != MAP_FAILED) data_ = static_cast<const uint8_t*>(map);
+  }
+  ~Mapping() {
+    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  const uint8_t* data() const { return data_; }
+
+ private:
+  std::size_t size_;
+  const uint8_t* data_ = nullptr;
+};
+
+// The limit: the backward scan over the mapping.
 void MappedScan(benchmark::State& state, const BenchFile* file) {
-  int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
-  void* map = fd < 0 ? MAP_FAILED
-                     : ::mmap(nullptr, static_cast<std::size_t>(file->size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (fd >= 0) ::close(fd);
-  if (map == MAP_FAILED) return state.SkipWithError("cannot map the file");
+  Mapping map(*file);
+  if (map.data() == nullptr) return state.SkipWithError("cannot map the file");
   for (auto _ : state) {
-    int64_t found = ScanBackward(static_cast<const uint8_t*>(map), file->size);
+    int64_t found = LastMarker(map.data(), file->size);
     benchmark::DoNotOptimize(found);
   }
   state.SetBytesProcessed(state.iterations() * file->size);
-  ::munmap(map, static_cast<std::size_t>(file->size));
 }
 
-// The same scan over 1 MiB preads from the end into one page-aligned buffer; each piece is
-// followed in the buffer by the first bytes of the piece after it, so no match is cut.
+// The memory's bandwidth: one pass over the mapping, every byte loaded once and nothing else
+// done with it than what keeps the loads from being left out.
+__attribute__((target("avx2"))) uint64_t TouchAll(const uint8_t* data, int64_t size) {
+  __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+  int64_t i = 0;
+  for (; i + 128 <= size; i += 128) {
+    a = _mm256_or_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i)));
+    b = _mm256_or_si256(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32)));
+    c = _mm256_or_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 64)));
+    d = _mm256_or_si256(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 96)));
+  }
+  const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+  uint64_t folded = static_cast<uint64_t>(_mm256_extract_epi64(all, 0) | _mm256_extract_epi64(all, 3));
+  for (; i < size; ++i) folded |= data[i];
+  return folded;
+}
+
+void Bandwidth(benchmark::State& state, const BenchFile* file) {
+  Mapping map(*file);
+  if (map.data() == nullptr) return state.SkipWithError("cannot map the file");
+  for (auto _ : state) {
+    uint64_t folded = TouchAll(map.data(), file->size);
+    benchmark::DoNotOptimize(folded);
+  }
+  state.SetBytesProcessed(state.iterations() * file->size);
+}
+
+// The same scan over preads into one page-aligned buffer, read as the host's read-ahead reads
+// the file for the search: 256 KiB blocks from the end backwards, the first from the page of the
+// search's first 4096-byte window. Each block is followed in the buffer by the first bytes of
+// the block after it, so no match is cut.
 void PreadScan(benchmark::State& state, const BenchFile* file) {
-  constexpr int64_t kPiece = kMiB;
+  constexpr int64_t kBlock = 256 * 1024;
   constexpr int64_t kOverlap = dovoze::BlockMarkerLength - 1;
   int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return state.SkipWithError("cannot open the file");
-  auto* buffer = static_cast<uint8_t*>(::operator new[](kPiece + kOverlap, std::align_val_t{4096}));
+  auto* buffer = static_cast<uint8_t*>(::operator new[](kBlock + kOverlap, std::align_val_t{4096}));
   for (auto _ : state) {
     int64_t found = -1;
     int64_t end = file->size;
+    int64_t start = std::max<int64_t>(file->size - kChunk, 0) / 4096 * 4096;
     int64_t carried = 0;
     while (end > 0 && found < 0) {
-      const int64_t start = std::max<int64_t>(end - kPiece, 0);
       std::memmove(buffer + (end - start), buffer, static_cast<std::size_t>(carried));
       if (::pread(fd, buffer, static_cast<std::size_t>(end - start), start) != end - start) {
         return state.SkipWithError("short read");
       }
-      const int64_t at = ScanBackward(buffer, end - start + carried);
+      const int64_t at = LastMarker(buffer, end - start + carried);
       if (at >= 0) found = start + at;
       carried = std::min<int64_t>(kOverlap, end - start);
       end = start;
+      start = std::max<int64_t>(end - kBlock, 0);
     }
     benchmark::DoNotOptimize(found);
   }
@@ -179,6 +217,7 @@ int main(int argc, char** argv) {
   for (BenchFile& file : files) {
     const std::string size = SizeName(file.size);
     for (auto* b : {benchmark::RegisterBenchmark(("mapped " + size).c_str(), MappedScan, &file),
+                    benchmark::RegisterBenchmark(("bandwidth " + size).c_str(), Bandwidth, &file),
                     benchmark::RegisterBenchmark(("pread " + size).c_str(), PreadScan, &file),
                     benchmark::RegisterBenchmark(("dos reads " + size).c_str(), BackwardReads, &file, uint16_t{kChunk}),
                     benchmark::RegisterBenchmark(("search absent " + size).c_str(), Search, &file, false),
@@ -193,26 +232,48 @@ int main(int argc, char** argv) {
   for (const BenchFile& file : files) {
     const std::string size = SizeName(file.size);
     const double mapped = reporter.Fastest("mapped " + size);
-    if (mapped <= 0) continue;
+    const double pread = reporter.Fastest("pread " + size);
+    const double bandwidth = reporter.Fastest("bandwidth " + size);
+    // The goals hold from 64 MiB on; a file of 1 MiB stays in the processor's caches, where the
+    // limits copy nothing and the search's DOS reads copy every byte twice.
+    const bool goals = file.size >= 64 * kMiB;
     for (const char* where : {"absent", "at byte 1"}) {
       const double search = reporter.Fastest(std::string("search ") + where + " " + size);
       if (search <= 0) continue;
-      Print(RatioFigure("marker search, " + size + ", marker " + where, Millis(search),
-                        "≤ " + Millis(2.0 * mapped) + " (2.00 × mapping scan " + Millis(mapped) + ")", search,
-                        mapped, 2.0, true));
-    }
-    Print({"limit: the scan over a pre-faulted mapping, " + size, Millis(mapped), "–", std::nullopt, "", true});
-    // Not goals: what reading costs beside the limit.
-    const struct {
-      const char* name;
-      const char* label;
-    } records[] = {{"pread ", "the scan over 1 MiB preads, "},
-                   {"dos reads ", "4096-byte reads through the host DOS, nothing searched, "}};
-    for (const auto& record : records) {
-      const double time = reporter.Fastest(record.name + size);
-      if (time > 0) {
-        Print({record.label + size, Millis(time), "none (mapping scan " + Millis(mapped) + ")", time / mapped, "", true});
+      const std::string name = "marker search, " + size + ", marker " + where + ", beside ";
+      const struct {
+        double limit;
+        double bound;
+        const char* label;
+      } limits[] = {{pread, 1.15, "256 KiB pread scan"}, {mapped, 1.30, "mapping scan"}};
+      for (const auto& limit : limits) {
+        if (limit.limit <= 0) continue;
+        const std::string beside = limit.label + (" " + Millis(limit.limit));
+        if (goals) {
+          Print(RatioFigure(name + "the " + limit.label, Millis(search),
+                            "≤ " + Millis(limit.bound * limit.limit) + " (" + Format("%.2f", limit.bound) + " × " +
+                                beside + ")",
+                            search, limit.limit, limit.bound, true));
+        } else {
+          Print({name + "the " + limit.label, Millis(search), "none under 64 MiB (" + beside + ")",
+                 search / limit.limit, "", true});
+        }
       }
+    }
+    const struct {
+      double time;
+      const char* label;
+    } references[] = {{mapped, "limit: the backward scan over a pre-faulted mapping, "},
+                      {pread, "limit: the backward scan over 256 KiB preads as the read-ahead reads, "},
+                      {bandwidth, "limit: memory bandwidth, one AVX2 pass over the pre-faulted mapping, "}};
+    for (const auto& reference : references) {
+      if (reference.time > 0) Print({reference.label + size, Millis(reference.time), "–", std::nullopt, "", true});
+    }
+    // Not a goal: what the DOS calls alone cost beside the limit.
+    const double reads = reporter.Fastest("dos reads " + size);
+    if (reads > 0 && mapped > 0) {
+      Print({"4096-byte reads through the host DOS, nothing searched, " + size, Millis(reads),
+             "none (mapping scan " + Millis(mapped) + ")", reads / mapped, "", true});
     }
     ::unlink(file.path.c_str());
   }

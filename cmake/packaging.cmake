@@ -30,11 +30,12 @@ set(CPACK_PACKAGE_CONTACT "DOVOZE team <dovoze@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sets the settings stored inside VOV.EXE 8.01")
 # The long description, one paragraph; CPack indents its lines.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
-       "dovoze installs release 8.01 of VOV.EXE, the utility that sets the dates and"
-       "times of files. It finds VOV.EXE beside itself or on PATH, shows the five"
-       "settings stored inside it as the defaults of five questions on a full-screen"
-       "text display, and writes the answers back into VOV.EXE in place: same"
-       "length, same time of day, today's date.")
+       "dovoze configures an existing VOV.EXE of release 8.01, the utility that sets"
+       "the dates and times of files; it does not install VOV.EXE. It finds VOV.EXE"
+       "beside itself or on PATH, shows the five settings stored inside it as the"
+       "defaults of five questions on a full-screen text display, and writes the"
+       "answers back into VOV.EXE in place: same length, same time of day, today's"
+       "date.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

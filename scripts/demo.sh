@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds dovoze and runs it in this terminal on a sample VOV.EXE, showing the block's settings
-# before and after. The sample and a copy of dovoze live in a temporary directory of their own,
-# removed at the end, so that nothing is left that a later run of dovoze would find.
+# and the file's date and time before and after, and ends with dovoze's exit code. The sample
+# and a copy of dovoze live in a temporary directory of their own, removed at the end, so that
+# nothing is left that a later run of dovoze would find.
 #   DOVOZE_DEMO_BUILT=DIR: take dovoze and make_sample_vov from DIR instead of building them
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,11 +32,18 @@ cp "$built/dovoze" "$place/dovoze"
 sample="$place/VOV.EXE"
 "$built/make_sample_vov" "$sample" --size 40000 --offset 39000 --values 01 00 00 00 01 00 05 00 \
   --stamp "1994-03-01 14:32:10"
-before=$("$built/make_sample_vov" --show "$sample")
+# The settings, then the date and time the file is stamped with.
+report() {
+  local settings
+  settings=$("$built/make_sample_vov" --show "$sample") || true
+  printf '%s\ndate and time: %s\n' "$settings" "$(date -r "$sample" '+%Y-%m-%d %H:%M:%S')"
+}
+before=$(report)
 status=0
 "$place/dovoze" || status=$?
 echo "dovoze exit code: $status"
 echo "the sample VOV.EXE before:"
 echo "$before" | sed 's/^/  /'
 echo "after:"
-"$built/make_sample_vov" --show "$sample" | sed 's/^/  /' || true
+report | sed 's/^/  /'
+exit "$status"

@@ -68,7 +68,14 @@ int Run(const dovoze::RunRequest& request) {
     std::fprintf(stderr, "dovoze: %s\n", error.c_str());
     return dovoze::exit_code::kNoTerminal;
   }
-  return dovoze::RunDovoze(*pc, request);
+  const int exit_code = dovoze::RunDovoze(*pc, request);
+  pc.reset();
+  // What --show printed is a failure too when it could not be written whole.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && exit_code == 0) {
+    std::fputs("dovoze: cannot write to standard output\n", stderr);
+    return 1;
+  }
+  return exit_code;
 }
 
 // A usage that could not be printed is a failure too (a full disk, a closed pipe).

@@ -42,9 +42,8 @@ uint16_t CopyToNewFile(platform::Pc& pc, DosFileLayer& io, PatchFile& source, co
   io.Assign(copy, name);
   io.CreateNew(copy, source.Handle);
   if (uint16_t error = io.TakeIoResult()) return error;
+  // The copy takes the source's date and time at its close, as the create made it to.
   uint16_t error = CopyBytes(io, source.Handle, copy, buffer.data());
-  // Set last, so that it sticks; a stamp refused is no failure, as at the patch's own close.
-  if (error == 0) io.SetFTime(copy, source.SavedStamp);
   io.Close(copy);
   const uint16_t closed = io.TakeIoResult();
   return error != 0 ? error : closed;

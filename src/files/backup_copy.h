@@ -1,6 +1,7 @@
 #pragma once
 // A copy of a file opened for patching, made before its first byte is written: a new file
-// beside it with its bytes, its attributes and the stamp it had when it was opened.
+// beside it with its bytes, and (as the create gives it) its attributes and the date and time
+// it had when it was opened.
 #include <cstdint>
 
 #include "common/short_string.h"

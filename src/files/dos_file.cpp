@@ -38,12 +38,13 @@ void DosFileLayer::CreateNew(DosFile& file, const DosFile& like) {
   file.open = true;
 }
 
-void DosFileLayer::Seek(DosFile& file, int32_t position) {
+// From the start, DOS takes the 32 bits of CX:DX as an unsigned position.
+void DosFileLayer::Seek(DosFile& file, uint32_t position) {
   if (!Ready(file)) return;
-  Note(pc_.Seek(file.handle, position, platform::kSeekFromStart));
+  Note(pc_.Seek(file.handle, static_cast<int32_t>(position), platform::kSeekFromStart));
 }
 
-int32_t DosFileLayer::FileSize(DosFile& file) {
+uint32_t DosFileLayer::FileSize(DosFile& file) {
   if (!Ready(file)) return 0;
   const platform::DosResult here = pc_.Seek(file.handle, 0, platform::kSeekFromCurrent);
   Note(here);
@@ -52,7 +53,7 @@ int32_t DosFileLayer::FileSize(DosFile& file) {
   Note(end);
   if (!end.ok()) return 0;
   Note(pc_.Seek(file.handle, static_cast<int32_t>(here.value), platform::kSeekFromStart));
-  return static_cast<int32_t>(end.value);
+  return end.value;
 }
 
 uint16_t DosFileLayer::BlockRead(DosFile& file, uint8_t* buffer, uint16_t count) {

@@ -32,8 +32,9 @@ class DosFileLayer {
   // Makes the file anew, for writing, with the attributes of the open file like; fails when
   // its name is taken.
   void CreateNew(DosFile& file, const DosFile& like);
-  void Seek(DosFile& file, int32_t position);
-  int32_t FileSize(DosFile& file);
+  // Positions and sizes are DOS's: unsigned 32-bit, so a file reaches 4 GiB - 1.
+  void Seek(DosFile& file, uint32_t position);
+  uint32_t FileSize(DosFile& file);
   // Both give the number of bytes moved.
   uint16_t BlockRead(DosFile& file, uint8_t* buffer, uint16_t count);
   uint16_t BlockWrite(DosFile& file, const uint8_t* buffer, uint16_t count);

@@ -7,6 +7,10 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define DOVOZE_FIND_BYTES_X86 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define DOVOZE_LIBC_CPU_FEATURES 1
+#endif
 #endif
 
 namespace dovoze {
@@ -30,6 +34,17 @@ uint16_t FindByFirstByte(const uint8_t* buffer, std::size_t last, const uint8_t*
 }
 
 #if DOVOZE_FIND_BYTES_X86
+// Whether AVX2 may run. The C library has asked the processor at its own start; the compiler's
+// check would ask it all again in a start-up constructor of its own, and every question to the
+// processor is slow under a hypervisor.
+bool Avx2Active() {
+#if DOVOZE_LIBC_CPU_FEATURES
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return __builtin_cpu_supports("avx2");
+#endif
+}
+
 // The vector scans look at a block of starts at once: a bit for each start where the pattern's
 // first and last bytes both match, and only there is the rest compared, so a frequent first
 // byte costs no more than a rare one. The block of W starts at i loads buffer[i] to
@@ -106,7 +121,7 @@ uint16_t FindBytes(const uint8_t* buffer, uint16_t n, const uint8_t* pattern, ui
   const std::size_t last = static_cast<std::size_t>(n) - m;
   const std::size_t starts = last + 1;
 #if DOVOZE_FIND_BYTES_X86
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = Avx2Active();
   if (avx2 && starts >= 64) return FindByAvx2(buffer, last, pattern, m);
   if (starts >= 32) return FindBySse2(buffer, last, pattern, m);
 #endif

@@ -23,7 +23,7 @@ void PatchFileAccess::DiscardIoResult() {
   trap_.TakeCriticalError();
 }
 
-int32_t PatchFileAccess::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
+uint32_t PatchFileAccess::OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern,
                            uint16_t length) {
   OpenPatchFile(name, file);
   if (FileError != 0) return 0;
@@ -38,7 +38,7 @@ void PatchFileAccess::OpenPatchFile(const ShortString& name, PatchFile& file) {
   file.SavedStamp = stamp.ok() ? stamp.value : 0;
 }
 
-int32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length) {
+uint32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length) {
   FileError = 0;
   // The overlap must fit in the buffer beside at least one new byte.
   if (length >= kSearchBufferSize) return 0;
@@ -50,7 +50,8 @@ int32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, 
   uint8_t* const buffer = static_cast<uint8_t*>(memory);
   const uint16_t step = kSearchBufferSize - length;
 
-  int32_t start = std::max<int32_t>(io_.FileSize(file.Handle) - kSearchBufferSize, 0);
+  const uint32_t size = io_.FileSize(file.Handle);
+  uint32_t start = size > kSearchBufferSize ? size - kSearchBufferSize : 0;
   io_.Seek(file.Handle, start);
   uint16_t got = io_.BlockRead(file.Handle, buffer, kSearchBufferSize);
   TakeFileError();
@@ -60,7 +61,7 @@ int32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, 
     // The start of the stretch just searched becomes the overlap at the buffer's end, so a
     // match across the boundary is found with the chunk before it.
     std::memmove(buffer + step, buffer, length);
-    const int32_t n = std::min<int32_t>(start, step);
+    const uint32_t n = std::min<uint32_t>(start, step);
     start -= n;
     io_.Seek(file.Handle, start);
     got = io_.BlockRead(file.Handle, buffer, static_cast<uint16_t>(n));
@@ -69,12 +70,12 @@ int32_t PatchFileAccess::SearchFromEnd(PatchFile& file, const uint8_t* pattern, 
     if (got > 0) index = FindBytes(buffer, static_cast<uint16_t>(got + length), pattern, length);
   }
 
-  const int32_t position = FileError == 0 && index != kNoMatch ? start + index : 0;
+  const uint32_t position = FileError == 0 && index != kNoMatch ? start + index : 0;
   FreeAndClear(memory, kSearchBufferSize);
   return position;
 }
 
-void PatchFileAccess::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count) {
+void PatchFileAccess::ReadBlockAt(PatchFile& file, uint32_t position, uint8_t* buffer, uint16_t count) {
   io_.Seek(file.Handle, position);
   if (TakeFileError() != 0) return;
   const uint16_t got = io_.BlockRead(file.Handle, buffer, count);
@@ -82,7 +83,7 @@ void PatchFileAccess::ReadBlockAt(PatchFile& file, int32_t position, uint8_t* bu
   if (got < count) FileError = kShortRead;
 }
 
-void PatchFileAccess::WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer,
+void PatchFileAccess::WriteBlockAt(PatchFile& file, uint32_t position, const uint8_t* buffer,
                          uint16_t count) {
   io_.Seek(file.Handle, position);
   if (TakeFileError() != 0) return;

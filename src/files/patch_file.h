@@ -37,12 +37,12 @@ class PatchFileAccess {
   uint16_t FileError = 0;  // 0, 100, 101, 203 or DOS's error number
   uint8_t TimestampMode = kTodayKeepTime;
 
-  // Each sets FileError.
-  int32_t OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern, uint16_t length);
+  // Each sets FileError. Positions are DOS's, unsigned 32-bit: a file reaches 4 GiB - 1.
+  uint32_t OpenAndFind(const ShortString& name, PatchFile& file, const uint8_t* pattern, uint16_t length);
   void OpenPatchFile(const ShortString& name, PatchFile& file);
-  int32_t SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length);
-  void ReadBlockAt(PatchFile& file, int32_t position, uint8_t* buffer, uint16_t count);
-  void WriteBlockAt(PatchFile& file, int32_t position, const uint8_t* buffer, uint16_t count);
+  uint32_t SearchFromEnd(PatchFile& file, const uint8_t* pattern, uint16_t length);
+  void ReadBlockAt(PatchFile& file, uint32_t position, uint8_t* buffer, uint16_t count);
+  void WriteBlockAt(PatchFile& file, uint32_t position, const uint8_t* buffer, uint16_t count);
   void ClosePatchFile(PatchFile& file);
 
   bool TryAllocate(void*& pointer, uint16_t size);

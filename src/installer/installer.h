@@ -42,7 +42,7 @@ class Installer {
   ShortString BackupPath;  // --backup: where the copy goes
   uint8_t Escaped = 0;
   PatchFile TargetFile;
-  int32_t BlockPosition = 0;
+  uint32_t BlockPosition = 0;
   ConfigurationBlock BlockBuffer{};
   platform::ScreenPosition SavedCursorPosition;
   uint16_t SavedCursorShape = 0;

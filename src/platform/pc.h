@@ -128,13 +128,15 @@ class Pc {
   DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
     Entered(); return DoWrite(handle, buffer, count);
   }
-  // 42h
+  // 42h. From the start, offset is a position and its 32 bits (CX:DX) are unsigned, up to
+  // 4 GiB - 1; from the current place or the end it is a signed distance. value: the position.
   DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) {
     Entered(); return DoSeek(handle, offset, origin);
   }
   DosResult Close(uint16_t handle) { Entered(); return DoClose(handle); }  // 3Eh
   // 5Bh: a new file, opened for writing, with the attributes (on a real machine the mode) of the
-  // open file `like`; fails with kFileExists when the name is taken. value: handle
+  // open file `like`, and its date and time as its open found them, which the new file takes at
+  // its close; fails with kFileExists when the name is taken. value: handle
   DosResult CreateNew(std::string_view path, uint16_t like) {
     Entered(); return DoCreateNew(path, like);
   }

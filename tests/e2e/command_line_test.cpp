@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"CyclesLongerThanTheField", {"--set", "error-cycles=0255"}, 2, "", "'error-cycles=0255'"},
         ArgumentCase{"CyclesNegative", {"--set", "error-cycles=-1"}, 2, "", "'error-cycles=-1'"},
         ArgumentCase{"SettingTwice", {"--set", "touch=H", "touch=l"}, 2, "", "'touch' is given twice"},
-        ArgumentCase{"LineEndInside", {"--set", "touch=a\nb"}, 2, "", "'touch=a?b'"}),
+        ArgumentCase{"LineEndInside", {"--set", "touch=a\nb"}, 2, "", "'touch=a?b'"},
+        ArgumentCase{"DeleteInside", {"--set", "touch=a\x7F" "b"}, 2, "", "'touch=a?b'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Help : public DovozeRun {};

@@ -1,13 +1,16 @@
 // The demo script on binaries built already: it runs dovoze on a sample of its own in a
-// temporary directory, reports the settings before and after, and leaves nothing behind that a
-// later run of dovoze would find, however dovoze was left.
+// temporary directory, reports the settings and the file's date and time before and after, ends
+// with dovoze's exit code, and leaves nothing behind that a later run of dovoze would find,
+// however dovoze was left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "e2e/dialogue_checks.h"
 #include "e2e/dovoze_fixture.h"
 
 namespace dovoze::e2e {
@@ -24,6 +27,7 @@ struct DemoCase {
   std::vector<Step> steps;
   int dovoze_exit_code;
   std::string touch_after;  // the touch setting the report shows after the run
+  bool stamped;             // today's date after the run, the time of day kept
 };
 
 std::ostream& operator<<(std::ostream& out, const DemoCase& c) { return out << c.name; }
@@ -56,7 +60,7 @@ TEST_P(Demo, RunsOnItsOwnSampleAndLeavesNothingBehind) {
   for (const Step& step : GetParam().steps) Answer(step.row, step.keys);
   ExpectExit();
   EXPECT_TRUE(run().Status().exited) << Diagnostics();
-  EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+  EXPECT_EQ(run().Status().code, GetParam().dovoze_exit_code) << Diagnostics();
 
   const std::string& said = run().Received();
   EXPECT_NE(said.find("dovoze exit code: " + std::to_string(GetParam().dovoze_exit_code) + "\r\n"),
@@ -67,6 +71,14 @@ TEST_P(Demo, RunsOnItsOwnSampleAndLeavesNothingBehind) {
   ASSERT_NE(after, std::string::npos) << said;
   EXPECT_NE(said.find("touch: current\r\n", before), std::string::npos) << said;
   EXPECT_NE(said.find("touch: " + GetParam().touch_after + "\r\n", after), std::string::npos) << said;
+  const std::string old_stamp = "date and time: 1994-03-01 14:32:10\r\n";
+  EXPECT_LT(said.find(old_stamp, before), after) << said;
+  char today[16];
+  const std::tm now = Today();
+  std::strftime(today, sizeof today, "%Y-%m-%d", &now);
+  const std::string stamp_after =
+      GetParam().stamped ? "date and time: " + std::string(today) + " 14:32:10\r\n" : old_stamp;
+  EXPECT_NE(said.find(stamp_after, after), std::string::npos) << said;
 
   EXPECT_EQ(Entries(Temporary()), std::vector<std::string>{}) << "left in TMPDIR";
   EXPECT_EQ(Entries(Built()), (std::vector<std::string>{"dovoze", "make_sample_vov"})) << "left beside dovoze";
@@ -76,10 +88,10 @@ TEST_P(Demo, RunsOnItsOwnSampleAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Demo, Demo,
     ::testing::Values(
-        DemoCase{"AnsweredToTheEnd", {{6, "h\r"}, {7, "\r"}, {8, "\r"}, {9, "\r"}, {10, "\r"}}, 0, "high"},
-        DemoCase{"LeftWithCtrlBackslash", {{6, "\x1C"}}, 131, "current"},
+        DemoCase{"AnsweredToTheEnd", {{6, "h\r"}, {7, "\r"}, {8, "\r"}, {9, "\r"}, {10, "\r"}}, 0, "high", true},
+        DemoCase{"LeftWithCtrlBackslash", {{6, "\x1C"}}, 131, "current", false},
         DemoCase{"CtrlCInAFieldThenAnswered", {{6, "\x03"}, {6, "\r"}, {7, "\r"}, {8, "\r"}, {9, "\r"}, {10, "\r"}},
-                 0, "current"}),
+                 0, "current", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

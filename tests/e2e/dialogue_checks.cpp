@@ -27,6 +27,16 @@ std::string Padded(std::string_view text) {
   return std::string(text) + std::string(static_cast<std::size_t>(80 - CellCount(text)), ' ');
 }
 
+::testing::AssertionResult CursorOnAFreshLine(const TerminalScreen& screen) {
+  const CursorPosition cursor = screen.Cursor();
+  bool below_all = cursor.column == 1;
+  for (int row = cursor.row; row <= screen.Rows() && below_all; ++row) below_all = screen.Row(row) == std::string(static_cast<std::size_t>(screen.Columns()), ' ');
+  if (below_all) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the cursor is at row " << cursor.row << " column " << cursor.column
+                                       << ", not on a fresh line below the screen:\n"
+                                       << screen.Dump();
+}
+
 std::tm LocalStamp(const std::filesystem::path& path) {
   struct stat info{};
   ::stat(path.c_str(), &info);

@@ -1,6 +1,8 @@
 #pragma once
 // What the tests of whole dialogues share: the prompts, the file's bytes and stamp, and a wait
 // for the program to fall quiet after keys.
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,9 @@ std::tm Today();
 bool SameDay(const std::tm& a, const std::tm& b);
 bool SameTimeOfDay(const std::tm& a, const std::tm& b);
 std::string Describe(const std::tm& time);
+
+// Where the shell's prompt goes once a run has ended: column 1 of a row below all it drew.
+::testing::AssertionResult CursorOnAFreshLine(const TerminalScreen& screen);
 
 // Reads the terminal until nothing has come for quiet (or the program has ended).
 void WaitForQuiet(PtySession& session, Milliseconds quiet = Milliseconds{120});

@@ -242,6 +242,7 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     RunOptions options;
     std::unique_ptr<PrivateMounts> mounts;
     fs::path target = SampleBeside();  // as the test reaches it
+    fs::path named = target;           // as dovoze names it
     if (GetParam() != Cut::SizeLimit) {
       std::string why;
       PrivateMounts::Mount mount{PathDirectory(), "size=64k"};
@@ -254,6 +255,7 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
       if (!mounts) GTEST_SKIP() << why;
       options.mount_namespace = mounts->Namespace();
       target = mounts->Seen(PathDirectory() / "VOV.EXE");
+      named = PathDirectory() / "VOV.EXE";
       ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(target, sample));
       ASSERT_NO_FATAL_FAILURE(MakeSecondPageAHole(target));
       ASSERT_NO_FATAL_FAILURE(FillUp(mounts->Seen(PathDirectory() / "filler")));
@@ -266,10 +268,15 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     const std::size_t fields_at = static_cast<std::size_t>(block_at) + 9;
     ASSERT_EQ(Hex(original.substr(fields_at, 8)), "00 00 00 00 00 00 00 00");
 
+    options.stderr_to_file = true;
     Start(options);
     ASSERT_NO_FATAL_FAILURE(AnswerAll());
     ExpectExit();
     ExpectEnd(kWriteError, 6);
+    // Where the file system cannot make sure of room ahead, the write itself meets the full disk.
+    const std::string why = GetParam() == Cut::FullExt2 ? "No space left on device"
+                                                         : "no room for it on the disk or under the file size limit";
+    EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: " + named.string() + ": " + why + "\n");
     ExpectUnchangedOrPatchedWhole(target, original, fields_at, std::string("\0\1\0\1\1\1\7\0", 8));
     EXPECT_EQ(Describe(LocalStamp(target)), "2020-05-06 14:32:11") << "an unwritten file keeps its stamp";
   }

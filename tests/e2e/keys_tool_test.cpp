@@ -1,5 +1,6 @@
 // dovoze-keys in a pseudo-terminal: one line per key with the bytes, the PC key code and the
-// key's name; the interrupt and quit characters as dovoze takes them, the first ending the tool.
+// key's name; the interrupt, quit and suspend characters as dovoze takes them, the first ending
+// the tool.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +30,7 @@ TEST(KeysTool, ShowsEachKeyAsDovozeTakesIt) {
       {"\xC3\xA9", "C3 A9 ->  0082h \xC3\xA9"},
       {"\x1B[15;9~", "1B 5B 31 35 3B 39 7E ->"},
       {"\x1C", "1C ->  no key: dovoze ends at once (SIGQUIT, exit code 131)"},
+      {"\x1A", "1A ->  no key: dovoze stops (SIGTSTP; fg takes it back)"},
       {"\x03", "03 ->  0000h Ctrl-Break: the break key (a field asks its question again; elsewhere dovoze "
                "ends with exit code 255)"},
   };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -269,6 +271,71 @@ INSTANTIATE_TEST_SUITE_P(Startup, TooSmallTerminals,
                          [](const auto& info) {
                            return std::to_string(info.param.rows) + "x" + std::to_string(info.param.columns);
                          });
+
+struct TerminalType {
+  const char* name;
+  const char* term;
+  // An entry of that name in ~/.terminfo: the database's "dumb", or the start of it.
+  enum class Entry { None, WithoutCup, CutShort } entry = Entry::None;
+};
+
+void PrintTo(const TerminalType& type, std::ostream* out) { *out << type.name; }
+
+class TerminalTypeStarts : public Startup, public ::testing::WithParamInterface<TerminalType> {
+ protected:
+  // stderr_to_file: for a run that ends with a failure line, whose reason would move the screen.
+  void StartAs(const TerminalType& type, bool stderr_to_file = false) {
+    if (type.entry != TerminalType::Entry::None) {
+      const std::filesystem::path entries = Root() / ".terminfo" / std::string(1, type.term[0]);
+      std::filesystem::create_directories(entries);
+      std::string dumb = ReadWholeFile(std::string(DOVOZE_SOURCE_DIR) + "/tests/unit/host/data/terminfo/d/dumb");
+      if (type.entry == TerminalType::Entry::CutShort) dumb.resize(20);
+      std::ofstream(entries / type.term, std::ios::binary) << dumb;
+    }
+    RunOptions options;
+    options.term = type.term;
+    options.stderr_to_file = stderr_to_file;
+    Start(options);
+  }
+};
+
+class BlindTerminals : public TerminalTypeStarts {};
+
+// A terminal that says it cannot place its cursor could show nothing of the screen: refused as
+// a too small one is.
+TEST_P(BlindTerminals, AreRefusedWithOneLineAndExitCodeOne) {
+  PlaceSample({"--stamp", "2020-05-06 14:32:10"});
+  const std::string original = ReadWholeFile(SampleBeside());
+  StartAs(GetParam());
+  ExpectExit();
+  EXPECT_TRUE(run().Status().exited) << Diagnostics();
+  EXPECT_EQ(run().Status().code, 1) << Diagnostics();
+  EXPECT_EQ(run().Received(), "dovoze: the terminal (TERM=" + std::string(GetParam().term) +
+                                  ") cannot place its cursor; the screen needs one that can\r\n");
+  EXPECT_EQ(ReadWholeFile(SampleBeside()), original);
+  ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, BlindTerminals,
+                         ::testing::Values(TerminalType{"Dumb", "dumb"},
+                                           TerminalType{"AnEntryWithoutCup", "glass", TerminalType::Entry::WithoutCup}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class UnknownTerminals : public TerminalTypeStarts {};
+
+// Nothing known of the terminal: it is taken to be able to, as almost all are.
+TEST_P(UnknownTerminals, RunAsAnyOther) {
+  StartAs(GetParam(), true);
+  ExpectExit();
+  ExpectNotFoundEnd();
+  EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+  ExpectTerminalGivenBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, UnknownTerminals,
+                         ::testing::Values(TerminalType{"Empty", ""}, TerminalType{"WithoutAnEntry", "no-such-terminal"},
+                                           TerminalType{"AnEntryCutShort", "glass", TerminalType::Entry::CutShort}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ShrunkTerminals : public Startup, public ::testing::WithParamInterface<TerminalSize> {};
 

@@ -121,7 +121,8 @@ TEST_F(StopsAndEnds, ABackgroundJobKilledEndsWith143) {
 struct StopSignal {
   int signal;
   const char* name;
-  bool caught;  // SIGSTOP cannot be: only the return finds the terminal changed
+  bool caught;                 // SIGSTOP cannot be: only the return finds the terminal changed
+  const char* typed = nullptr;  // the key that makes the terminal send it, typed in the field
 };
 
 void PrintTo(const StopSignal& stop, std::ostream* out) { *out << stop.name; }
@@ -140,7 +141,11 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
   const termios raw = run().CurrentSettings();
   ASSERT_EQ(raw.c_lflag & kLineModes, 0u);
 
-  run().Signal(GetParam().signal);
+  if (GetParam().typed != nullptr) {
+    run().SendKeys(GetParam().typed);
+  } else {
+    run().Signal(GetParam().signal);
+  }
   ASSERT_TRUE(WaitUntilStopped()) << run().ProcessState();
   if (GetParam().caught) {
     // The cursor is shown and moved below the screen in bytes that may arrive apart.
@@ -167,7 +172,58 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StopsAndEnds, StopsAndReturns,
-                         ::testing::Values(StopSignal{SIGTSTP, "SIGTSTP", true}, StopSignal{SIGSTOP, "SIGSTOP", false}),
+                         ::testing::Values(StopSignal{SIGTSTP, "SIGTSTP", true}, StopSignal{SIGSTOP, "SIGSTOP", false},
+                                           StopSignal{SIGTSTP, "CtrlZ", true, "\x1A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-Z, then `kill %1`, which sends SIGTERM and SIGCONT: a way to leave without a change.
+TEST_F(StopsAndEnds, AStoppedRunThatIsKilledEndsWith143AndLeavesTheFileAsItWas) {
+  RunOptions options;
+  options.job = Launch::Job::Foreground;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstQuestion(options));
+  run().SendKeys("\x1A");
+  ASSERT_TRUE(WaitUntilStopped()) << run().ProcessState();
+  run().Signal(SIGTERM);
+  run().Signal(SIGCONT);
+  ExpectExit();
+  ExpectEndedWith(128 + SIGTERM);
+  EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{});
+  ExpectFileAsItWas();
+}
+
+// ---- Where the shell's prompt goes -------------------------------------------------------------
+
+struct Ending {
+  const char* name;
+  const char* typed;  // in the field, or then the signal sent
+  int signal;
+  int shell_status;   // $? as a shell shows it
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class EndsInAField : public StopsAndEnds, public ::testing::WithParamInterface<Ending> {};
+
+// The cursor waits in the field; an end that writes no final line still leaves it below the
+// screen, so that the shell's prompt is not glued to the question.
+TEST_P(EndsInAField, LeaveTheCursorOnAFreshLineBelowTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstQuestion());
+  if (*GetParam().typed != '\0') run().SendKeys(GetParam().typed);
+  if (GetParam().signal != 0) run().Signal(GetParam().signal);
+  ExpectExit();
+  const ExitStatus status = run().Status();
+  EXPECT_EQ(status.exited ? status.code : 128 + status.signal, GetParam().shell_status) << status.ToString();
+  EXPECT_TRUE(CursorOnAFreshLine(screen()));
+  EXPECT_EQ(screen().Text(kFirstQuestionRow, 1, 49), kPrompts[0]) << "the screen was not left as drawn";
+  EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{});
+  ExpectFileAsItWas();
+}
+
+INSTANTIATE_TEST_SUITE_P(StopsAndEnds, EndsInAField,
+                         ::testing::Values(Ending{"CtrlBackslash", "\x1C", 0, 128 + SIGQUIT},
+                                           Ending{"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+                                           Ending{"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
+                                           Ending{"SIGHUPAfterTyping", "h", SIGHUP, 128 + SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every other ending ---------------------------------------------------------------------
@@ -229,6 +285,8 @@ TEST_F(StopsAndEnds, RunningOutOfMemorySaysSoOnceAndEndsWithThree) {
   const std::size_t at = received.find("dovoze: out of memory\r\n");
   EXPECT_NE(at, std::string::npos) << Diagnostics();
   EXPECT_EQ(received.find("dovoze:", at + 1), std::string::npos) << "more than one line";
+  EXPECT_EQ(screen().Text(24, 1, 21), "dovoze: out of memory") << "not on a line of its own below the screen";
+  EXPECT_TRUE(CursorOnAFreshLine(screen()));
   EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{});
   ExpectFileAsItWas();
 }

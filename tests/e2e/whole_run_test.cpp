@@ -72,6 +72,7 @@ class WholeRun : public DovozeRun {
     EXPECT_TRUE(run().Status().exited);
     EXPECT_EQ(run().Status().code, code) << Diagnostics();
     EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{});
+    EXPECT_TRUE(CursorOnAFreshLine(screen()));
   }
 
   std::string original_;

@@ -76,6 +76,7 @@ int main() {
   }
   const std::optional<cc_t> interrupt = SignalCharacter(saved, VINTR);
   const std::optional<cc_t> quit = SignalCharacter(saved, VQUIT);
+  const std::optional<cc_t> suspend = SignalCharacter(saved, VSUSP);
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
   raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
@@ -101,11 +102,12 @@ int main() {
       bytes += byte;
       // dovoze never reads these: the terminal makes them signals.
       const auto c = static_cast<cc_t>(byte);
-      if (c == interrupt || c == quit) {
+      if (c == interrupt || c == quit || c == suspend) {
         ShowKeys(decoded, keys);
         keys += c == interrupt ? "0000h Ctrl-Break: the break key (a field asks its question again; elsewhere dovoze "
                                  "ends with exit code 255)  "
-                               : "no key: dovoze ends at once (SIGQUIT, exit code 131)  ";
+                : c == quit    ? "no key: dovoze ends at once (SIGQUIT, exit code 131)  "
+                               : "no key: dovoze stops (SIGTSTP; fg takes it back)  ";
         done = done || c == interrupt;
         continue;
       }

@@ -67,20 +67,23 @@ void DumpTones(const Outcome& outcome, std::ostream& out) {
 }
 
 // The file as the search from its end finds the marker: the last one in it.
+// Only a file's stretches can hold it: the marker has no zero byte.
 void DumpFile(const NamedFile& named, std::ostream& out) {
-  const std::vector<uint8_t>& bytes = named.file.bytes;
-  out << "file " << platform::Cp437ToUtf8(named.path) << " size " << bytes.size() << " stamp "
-      << FormatStamp(named.file.stamp);
-  if (named.file.read_only) out << " readonly";
-  if (named.file.locked) out << " locked";
-  auto marker = std::find_end(bytes.begin(), bytes.end(), std::begin(kBlockMarker), std::end(kBlockMarker));
-  if (marker == bytes.end()) {
-    out << " no marker\n";
+  const sim::SimFile& file = named.file;
+  out << "file " << platform::Cp437ToUtf8(named.path) << " size " << file.Size() << " stamp "
+      << FormatStamp(file.stamp);
+  if (file.read_only) out << " readonly";
+  if (file.locked) out << " locked";
+  const auto stretches = file.Stretches();
+  for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
+    const std::vector<uint8_t> bytes = file.Read(stretch->first, stretch->second);
+    auto marker = std::find_end(bytes.begin(), bytes.end(), std::begin(kBlockMarker), std::end(kBlockMarker));
+    if (marker == bytes.end()) continue;
+    const uint32_t offset = stretch->first + static_cast<uint32_t>(marker - bytes.begin());
+    out << " marker at " << offset << ": " << HexBytes(file.Read(offset, kBlockLength)) << "\n";
     return;
   }
-  auto offset = static_cast<std::size_t>(marker - bytes.begin());
-  std::size_t count = std::min(kBlockLength, bytes.size() - offset);
-  out << " marker at " << offset << ": " << HexBytes(std::span(&bytes[offset], count)) << "\n";
+  out << " no marker\n";
 }
 
 }  // namespace

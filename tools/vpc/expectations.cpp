@@ -132,13 +132,25 @@ Result Check(const expect::VectorsRestored&, const Outcome& outcome) {
 }
 
 // The first difference between a file as it was set up and as it is.
+// Of two files of one size: beyond the stretches of both, both hold zeros.
+std::optional<uint32_t> FirstDifferentByte(const sim::SimFile& a, const sim::SimFile& b) {
+  std::optional<uint32_t> first;
+  for (const sim::SimFile* file : {&a, &b}) {
+    for (const auto& [at, length] : file->Stretches()) {
+      const std::vector<uint8_t> one = a.Read(at, length), other = b.Read(at, length);
+      auto [differs, unused] = std::mismatch(one.begin(), one.end(), other.begin());
+      if (differs == one.end()) continue;
+      const uint32_t offset = at + static_cast<uint32_t>(differs - one.begin());
+      if (!first || offset < *first) first = offset;
+    }
+  }
+  return first;
+}
+
 std::optional<std::string> Difference(const sim::SimFile& before, const sim::SimFile& after) {
-  if (before.bytes.size() != after.bytes.size()) return "size " + std::to_string(after.bytes.size());
-  auto [at, unused] = std::mismatch(before.bytes.begin(), before.bytes.end(), after.bytes.begin());
-  if (at != before.bytes.end()) {
-    auto offset = at - before.bytes.begin();
-    return "byte " + HexBytes(std::span(&after.bytes[static_cast<std::size_t>(offset)], 1)) +
-           " at " + std::to_string(offset);
+  if (before.Size() != after.Size()) return "size " + std::to_string(after.Size());
+  if (const std::optional<uint32_t> offset = FirstDifferentByte(before, after)) {
+    return "byte " + HexBytes(after.Read(*offset, 1)) + " at " + std::to_string(*offset);
   }
   if (before.stamp != after.stamp) return "stamp " + FormatStamp(after.stamp);
   if (before.read_only != after.read_only) return after.read_only ? "read-only" : "not read-only";
@@ -160,19 +172,17 @@ Result Check(const expect::Bytes& e, const Outcome& outcome) {
   std::string expected = "bytes at " + std::to_string(e.offset) + " of " + Shown(e.path) + " " + HexBytes(e.bytes);
   const sim::SimFile* file = FindFile(outcome.files, e.path);
   if (!file) return Mismatch{expected, "no such file"};
-  std::size_t from = std::min<std::size_t>(e.offset, file->bytes.size());
-  std::size_t count = std::min(e.bytes.size(), file->bytes.size() - from);
-  std::span<const uint8_t> found(file->bytes.data() + from, count);
-  if (std::ranges::equal(found, e.bytes)) return {};
-  return Mismatch{expected, count == 0 ? "the end of the file" : HexBytes(found)};
+  const std::vector<uint8_t> found = file->Read(e.offset, static_cast<uint32_t>(e.bytes.size()));
+  if (found == e.bytes) return {};
+  return Mismatch{expected, found.empty() ? "the end of the file" : HexBytes(found)};
 }
 
 Result Check(const expect::Size& e, const Outcome& outcome) {
   std::string expected = "size of " + Shown(e.path) + " " + std::to_string(e.size);
   const sim::SimFile* file = FindFile(outcome.files, e.path);
   if (!file) return Mismatch{expected, "no such file"};
-  if (file->bytes.size() == e.size) return {};
-  return Mismatch{expected, std::to_string(file->bytes.size())};
+  if (file->Size() == e.size) return {};
+  return Mismatch{expected, std::to_string(file->Size())};
 }
 
 Result Check(const expect::Stamp& e, const Outcome& outcome) {

@@ -12,7 +12,8 @@ namespace {
 
 constexpr uint8_t kMaxRows = 50;
 constexpr uint8_t kColumns = 80;
-constexpr uint32_t kMaxFileSize = 64u << 20;  // keeps a scenario's disk in memory
+// Larger files are held sparsely, up to the most that DOS addresses.
+constexpr uint32_t kLargestPlainFile = 64u << 20;
 
 // The words of one directive after its name. The first error sticks: later reads give
 // harmless values, and the directive is dropped when it is over.
@@ -354,7 +355,7 @@ void Parser::Dir(Args& args) { AddSetup(args, setup::Dir{args.Path()}); }
 void Parser::File(Args& args) {
   setup::File file;
   file.path = args.Path();
-  uint32_t size = args.Number("size", 0, kMaxFileSize);
+  uint32_t size = args.Number("size", 0, UINT32_MAX);
   while (args.ok() && !args.AtEnd()) {
     std::string option = args.Text("option");
     if (option == "stamp") {
@@ -368,7 +369,12 @@ void Parser::File(Args& args) {
     }
   }
   if (!args.ok()) return;
-  file.file.bytes.assign(size, 0);
+  if (size > kLargestPlainFile) {
+    file.file.sparse = true;
+    file.file.sparse_size = size;
+  } else {
+    file.file.bytes.assign(size, 0);
+  }
   file_sizes_[UpperCase(file.path)] = size;
   AddSetup(args, std::move(file));
 }

@@ -26,17 +26,12 @@
 namespace dovoze::host {
 namespace {
 
-constexpr int kColumns = 80;
+constexpr int kColumns = platform::RealPc::kColumns;
 constexpr int kMinRows = 25;
 // The smallest terminal that shows the whole run: row 24 holds the cursor after the final line.
 constexpr int kNeededColumns = kColumns;
 constexpr int kNeededRows = 24;
 constexpr int kMaxRows = 255;  // the BIOS keeps rows in a byte
-using platform::kColorSegment;
-constexpr uint16_t kBreakKey = platform::kCtrlBreakCode;
-// The PC's keyboard buffer: a key typed while it is full is lost. Without a bound, every key of
-// a paste that a question refuses costs a beep of its own.
-constexpr std::size_t kKeyBufferSize = 15;
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -120,10 +115,17 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   const int size_error = terminal->GetSize(size);
   if (!TerminalIsLargeEnough(size, size_error, error)) return nullptr;
   TerminalTraits traits = TraitsOf([](const char* name) { return std::getenv(name); }, InstalledLocaleIsUtf8);
+  if (!traits.addresses_cursor) {
+    const char* term = std::getenv("TERM");
+    error = std::string("the terminal (TERM=") + (term != nullptr ? term : "") +
+            ") cannot place its cursor; the screen needs one that can";
+    return nullptr;
+  }
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
   emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
+  emergency.below = kBelowScreenSequence;
   auto tone = std::make_unique<Tone>(terminal->fd());
   emergency.speaker = tone->speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
@@ -139,47 +141,35 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
 HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size_error, std::unique_ptr<Tone> tone,
                std::unique_ptr<SignalWatch> signals, const TerminalTraits& traits,
                const std::vector<std::string>& environ_strings, const std::string& program_path)
-    : terminal_(std::move(terminal)),
+    : RealPc(static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows)), signals->pending()),
+      terminal_(std::move(terminal)),
       signals_(std::move(signals)),
       tone_(std::move(tone)),
       restore_(RestoreSequenceFor(traits.cursor_shapes)) {
   if (size_error != 0) NoteFailure("cannot read the terminal's size", size_error);
-  rows_ = static_cast<uint8_t>(std::clamp(size.rows, kMinRows, kMaxRows));
-  buffer_.assign(static_cast<std::size_t>(rows_) * kColumns, platform::Cell{});
   renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background}, size.rows, size.columns);
-  // The keyboard buffer of the BIOS: keys beyond its room are dropped.
-  decoder_ = std::make_unique<KeyDecoder>([this](uint16_t key) {
-    if (keys_.size() < kKeyBufferSize) keys_.push_back(key);
-  });
-  vectors_.fill(&no_op_handler_);
-  vectors_[platform::vectors::kCriticalError] = &fail_handler_;
-  dos_ = std::make_unique<HostDos>(
-      [this](uint8_t code) { return vectors_[platform::vectors::kCriticalError]->Interrupt(code); },
-      environ_strings, program_path);
+  decoder_ = std::make_unique<KeyDecoder>([this](uint16_t key) { QueueKey(key); });
+  UseDos(std::make_unique<platform::RealDosOf<HostDos>>([this](uint8_t code) { return RaiseCriticalError(code); },
+                                                        environ_strings, program_path));
 }
 
 HostPc::~HostPc() {
+  // Ended without its final line (out of memory): what follows goes below the screen.
+  if (!restored_ && drawn_) {
+    if (int e = terminal_->WriteAll(kBelowScreenSequence); e != 0) NoteFailure("cannot write to the terminal", e);
+  }
   RestoreTerminal();
   if (ends_with_process_) SignalWatch::KeepUntilExit(std::move(signals_));
-  std::fputs(standard_error_.c_str(), stderr);
   if (!failure_.empty()) std::fprintf(stderr, "dovoze: %s\n", failure_.c_str());
 }
 
 // ---- Signals ------------------------------------------------------------------------------
 
-void HostPc::Entered() { DispatchSignals(); }
-
-bool HostPc::DispatchSignals() {
+// A fatal signal held back while a file was being written ends the program here once it may.
+bool HostPc::HandleEvents() {
   EndIfFatalSignalWaits();
   int breaks = signals_->TakeBreaks();
-  if (breaks > 0) {
-    // Presses that come while one still waits unread are that one press.
-    if (std::find(keys_.begin(), keys_.end(), kBreakKey) == keys_.end()) {
-      if (keys_.size() == kKeyBufferSize) keys_.pop_back();
-      keys_.push_front(kBreakKey);
-    }
-    vectors_[platform::vectors::kCtrlBreak]->Interrupt(0);
-  }
+  if (breaks > 0) PressBreak();
   bool stopped = signals_->TakeStopRequest();
   if (stopped) Stop();
   bool continued = signals_->TakeContinued();
@@ -220,25 +210,27 @@ void HostPc::RepaintAll() {
 // half written.
 void HostPc::EndIfFatalSignalWaits() {
   int signal_number = signals_->HeldFatal();
-  if (signal_number == 0 || dos_->WritePending()) return;
+  if (signal_number == 0 || WritePending()) return;
   signals_->EndBySignal(signal_number);
 }
 
 // ---- Terminal -----------------------------------------------------------------------------
 
-void HostPc::Render(std::string_view after) {
+void HostPc::RenderWith(std::string_view after) {
   ScreenView view;
-  view.cells = buffer_.data();
-  view.rows = rows_;
+  view.cells = cells().data();
+  view.rows = rows();
   view.columns = kColumns;
-  view.cursor_row = cursor_position_ >> 8;
-  view.cursor_column = cursor_position_ & 0xFF;
-  view.cursor = StyleOfShape(cursor_shape_, rows_);
+  view.cursor_row = cursor_position() >> 8;
+  view.cursor_column = cursor_position() & 0xFF;
+  view.cursor = StyleOfShape(cursor_shape(), rows());
   frame_.clear();
   renderer_->Frame(view, frame_);
   frame_ += after;
   if (frame_.empty()) return;
   if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
+  if (!drawn_) signals_->NoteDrawn();
+  drawn_ = true;
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather
@@ -271,8 +263,6 @@ void HostPc::SettleHeldSequence() {
 }
 
 void HostPc::WaitForInput() {
-  // A signal since the last frame may want a new one first.
-  if (DispatchSignals() || !keys_.empty()) return;
   pollfd fds[2] = {{terminal_->fd(), POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}};
   int timeout = -1;  // nothing held: only a key or a signal ends the wait
   if (decoder_->Holding()) {
@@ -313,12 +303,12 @@ void HostPc::RestoreTerminal() {
 
 void HostPc::RepeatFinalLineIfHidden() {
   Terminal::Size size;
-  if (standard_output_.empty() || terminal_->GetSize(size) != 0) return;
+  if (standard_output().empty() || terminal_->GetSize(size) != 0) return;
   if (size.rows >= kNeededRows) return;
   // After the last frame the cursor is on the terminal's last row: the text goes below it,
   // as plain text without the bells that were heard already.
   std::string text = "\r\n";
-  for (char c : standard_output_) {
+  for (char c : standard_output()) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '\a') continue;
     text += byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x7F) ? c : '?';
@@ -326,152 +316,21 @@ void HostPc::RepeatFinalLineIfHidden() {
   if (int e = terminal_->WriteAll(text); e != 0) NoteFailure("cannot write to the terminal", e);
 }
 
-// ---- DOS ----------------------------------------------------------------------------------
+// ---- The keyboard and the end --------------------------------------------------------------
 
-platform::DosVersionNumber HostPc::DoDosVersion() {
-  return dos_->DosVersion();
-}
-
-platform::Vector HostPc::DoGetVector(uint8_t number) {
-  return vectors_[number];
-}
-
-void HostPc::DoSetVector(uint8_t number, platform::Vector handler) {
-  vectors_[number] = handler != nullptr ? handler : &no_op_handler_;
-}
-
-// An open may wait on a slow disk, and the search reads the whole file after it: what the
-// program has drawn is shown first, as a PC shows it the moment it is drawn.
-platform::DosResult HostPc::DoOpen(std::string_view path, uint8_t access) {
-  Render();
-  return dos_->Open(path, access);
-}
-
-platform::DosResult HostPc::DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  return dos_->Read(handle, buffer, count);
-}
-
-// A fatal signal during a write, and until the file is closed, waits: the file is never left
-// half patched.
-platform::DosResult HostPc::DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
-  signals_->HoldFatal(true);
-  platform::DosResult result = dos_->Write(handle, buffer, count);
-  signals_->HoldFatal(dos_->WritePending());
-  return result;
-}
-
-platform::DosResult HostPc::DoSeek(uint16_t handle, int32_t offset, uint8_t origin) {
-  return dos_->Seek(handle, offset, origin);
-}
-
-platform::DosResult HostPc::DoClose(uint16_t handle) {
-  platform::DosResult result = dos_->Close(handle);
-  signals_->HoldFatal(dos_->WritePending());
-  EndIfFatalSignalWaits();
-  return result;
-}
-
-platform::DosResult HostPc::DoCreateNew(std::string_view path, uint16_t like) {
-  return dos_->CreateNew(path, like);
-}
-
-platform::DosResult HostPc::DoGetStamp(uint16_t handle) {
-  return dos_->GetStamp(handle);
-}
-
-platform::DosResult HostPc::DoSetStamp(uint16_t handle, uint32_t stamp) {
-  return dos_->SetStamp(handle, stamp);
-}
-
-platform::DosDate HostPc::DoToday() {
-  return dos_->Today();
-}
-
-std::span<const uint8_t> HostPc::DoEnvironmentBlock() {
-  return dos_->EnvironmentBlock();
-}
-
-void* HostPc::DoAllocate(std::size_t size) {
-  return dos_->Allocate(size);
-}
-
-void HostPc::DoRelease(void* block, std::size_t size) {
-  dos_->Release(block, size);
-}
-
-// ---- Video --------------------------------------------------------------------------------
-
-platform::VideoInfo HostPc::DoVideo() {
-  platform::VideoInfo info;
-  info.mode = 3;
-  info.rows = rows_;
-  info.columns = kColumns;
-  return info;
-}
-
-uint16_t HostPc::DoMultitaskerBuffer(uint16_t segment) {
-  return segment;
-}
-
-platform::Cell* HostPc::DoTextBuffer(uint16_t segment) {
-  return segment == kColorSegment ? buffer_.data() : nullptr;
-}
-
-void HostPc::DoWaitRetrace() {}
-
-uint16_t HostPc::DoCursorPosition() {
-  return cursor_position_;
-}
-
-void HostPc::DoSetCursorPosition(uint16_t position) {
-  cursor_position_ = position;
-}
-
-uint16_t HostPc::DoCursorShape() {
-  return cursor_shape_;
-}
-
-void HostPc::DoSetCursorShape(uint16_t shape) {
-  cursor_shape_ = shape;
-}
-
-// ---- Keyboard -----------------------------------------------------------------------------
-
-bool HostPc::DoKeyWaiting() {
-  ReadTerminal();
-  return !keys_.empty();
-}
-
-uint16_t HostPc::DoReadKey() {
-  ReadTerminal();
-  while (keys_.empty()) {
-    Render();
-    WaitForInput();
-    DispatchSignals();
-  }
-  uint16_t key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-void HostPc::DoFlushKeys() {
-  keys_.clear();
+void HostPc::DiscardInput() {
   decoder_->Clear();
   if (int e = terminal_->DiscardInput(); e != 0) NoteFailure("cannot discard the terminal's input", e);
 }
 
-void HostPc::DoIdle() {
-  Render();
-  ReadTerminal();
-  if (keys_.empty()) WaitForInput();
+void HostPc::HoldEnd(bool hold) {
+  signals_->HoldFatal(hold);
+  if (!hold) EndIfFatalSignalWaits();
 }
 
-uint8_t HostPc::DoShiftFlags() {
-  return shift_flags_;
-}
-
-void HostPc::DoSetShiftFlags(uint8_t flags) {
-  shift_flags_ = flags;
+void HostPc::GiveBack() {
+  RestoreTerminal();
+  RepeatFinalLineIfHidden();
 }
 
 // ---- Speaker, time, bell ------------------------------------------------------------------
@@ -497,7 +356,7 @@ void HostPc::DoDelay(uint16_t milliseconds) {
   int64_t deadline = NowMs() + milliseconds;
   bool terminal_empty = true;
   for (int64_t left = milliseconds; left > 0; left = deadline - NowMs()) {
-    DispatchSignals();
+    DispatchEvents();
     Render();  // after a new terminal size
     pollfd fds[2] = {{signals_->wake_fd(), POLLIN, 0}, {terminal_->fd(), POLLIN, 0}};
     const int ready = ::poll(fds, terminal_empty ? 2 : 1, static_cast<int>(left));
@@ -511,46 +370,11 @@ void HostPc::DoDelay(uint16_t milliseconds) {
       if (int e = signals_->Drain(); e != 0) NoteFailure("cannot read the signal pipe", e);
     }
   }
-  DispatchSignals();
+  DispatchEvents();
 }
 
 void HostPc::DoBell() {
-  Render("\a");  // the bell goes with what the program shows at that moment, in the same write
-}
-
-// ---- Mouse, standard output ---------------------------------------------------------------
-
-bool HostPc::DoMouseReset() {
-  return false;
-}
-
-void HostPc::DoMouseShow() {}
-
-void HostPc::DoMouseHide() {}
-
-// The screen services show these bytes themselves; they are kept for the end.
-void HostPc::DoStandardOutput(std::span<const uint8_t> bytes) {
-  standard_output_.append(bytes.begin(), bytes.end());
-}
-
-std::vector<std::string> HostPc::DoNativeNames(std::string_view path) { return dos_->NativeNames(path); }
-
-std::string HostPc::DoNativePath(std::string_view path) { return HostDos::NativePath(path); }
-
-std::string HostPc::DoTakeFailureReason() { return dos_->TakeFailureReason(); }
-
-// Held until the terminal is given back, below what the screen left.
-void HostPc::DoStandardError(std::string_view line) { standard_error_ += line; }
-
-// ---- The end ------------------------------------------------------------------------------
-
-void HostPc::EndProgram(uint8_t) {
-  DispatchSignals();
-  Render();
-  RestoreTerminal();
-  RepeatFinalLineIfHidden();
-  dos_->CloseAll();
-  EndIfFatalSignalWaits();
+  RenderWith("\a");  // the bell goes with what the program shows at that moment, in the same write
 }
 
 }  // namespace dovoze::host

@@ -23,10 +23,11 @@ void HoldFatalSignals(bool hold) {
 std::unique_ptr<platform::Pc> OpenScriptedPc(std::string& error) {
   std::string program_path;
   if (!ProgramPath(program_path, error)) return nullptr;
-  auto make_dos = [&program_path](std::function<uint8_t(uint8_t)> raise_critical) {
-    return std::make_unique<HostDos>(std::move(raise_critical), EnvironmentStrings(), program_path);
+  auto make_dos = [&program_path](platform::ScriptedPc::RaiseCritical raise_critical) {
+    return std::make_unique<platform::RealDosOf<HostDos>>(std::move(raise_critical), EnvironmentStrings(),
+                                                          program_path);
   };
-  return std::make_unique<platform::ScriptedPc<HostDos>>(make_dos, HoldFatalSignals);
+  return std::make_unique<platform::ScriptedPc>(make_dos, HoldFatalSignals);
 }
 
 }  // namespace dovoze::host

@@ -76,6 +76,16 @@ bool Ends(Answer answer) {
   return answer == Answer::EndWithStatus || answer == Answer::EndAsTheSignal || answer == Answer::Crash;
 }
 
+// What a non-blocking terminal takes at once; the rest is dropped. Safe in a signal handler.
+void WriteWhatGoes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 // A signal handler reaches its watch only through a process-wide pointer; it is set for the
 // life of one watch and never holds more than that one.
 std::atomic<SignalWatch*> active_watch{nullptr};
@@ -161,7 +171,8 @@ int SignalWatch::Drain() {
   }
 }
 
-void SignalWatch::Wake() const {
+void SignalWatch::Wake() {
+  pending_.Raise();
   int saved = errno;
   // A full pipe already wakes the waits: a failed write loses nothing.
   [[maybe_unused]] ssize_t n = ::write(pipe_[1], "s", 1);
@@ -207,7 +218,8 @@ void SignalWatch::GiveTerminalBack() const {
   if (emergency_.speaker) ::ioctl(fd, KIOCSOUND, 0);
 #endif
   // The modes and the typed keys belong to whoever has the terminal in the foreground.
-  if (::tcgetpgrp(fd) == ::getpgrp()) {
+  const bool foreground = ::tcgetpgrp(fd) == ::getpgrp();
+  if (foreground) {
     // What was typed is not the shell's, and output the terminal has not taken would hold the
     // restore behind it.
     ::tcflush(fd, TCIOFLUSH);
@@ -215,13 +227,9 @@ void SignalWatch::GiveTerminalBack() const {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  std::string_view rest = emergency_.restore;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // Only the foreground's screen is ours to move about on.
+  if (foreground && drawn_.load()) WriteWhatGoes(fd, emergency_.below);
+  WriteWhatGoes(fd, emergency_.restore);
 }
 
 // With the action found at start (the default one, or a sanitizer's report), the signal ends

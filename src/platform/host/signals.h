@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pending_events.h"
+
 namespace dovoze::host {
 
 class SignalWatch {
@@ -23,6 +25,7 @@ class SignalWatch {
     int tty_fd = -1;
     termios modes{};
     std::string_view restore;  // must outlive the watch
+    std::string_view below;    // the cursor to a fresh line below the screen; must outlive it
     bool speaker = false;      // a console speaker to silence
   };
 
@@ -37,6 +40,8 @@ class SignalWatch {
 
   // Becomes readable when a signal has come.
   int wake_fd() const { return pipe_[0]; }
+  // Raised with it, for a look that costs no system call.
+  platform::PendingEvents& pending() { return pending_; }
   // Empties the pipe; errno on failure.
   int Drain();
   // Ctrl-C presses since the last call.
@@ -44,6 +49,9 @@ class SignalWatch {
   bool TakeResize() { return resized_.exchange(false); }
   bool TakeStopRequest() { return stop_requested_.exchange(false); }
   bool TakeContinued() { return continued_.exchange(false); }
+
+  // From the first frame on, an ending puts the cursor below the screen for the shell's prompt.
+  void NoteDrawn() { drawn_.store(true); }
 
   // Stops the process as SIGTSTP does by default; returns once it is continued (at once in a
   // process group that no shell controls, which nobody could continue).
@@ -66,12 +74,13 @@ class SignalWatch {
   static void OnStopRequest(int);
   static void OnContinue(int);
   static void OnEnd(int signal_number);
-  void Wake() const;
+  void Wake();
   void GiveTerminalBack() const;
   [[noreturn]] void EndAsBefore(int signal_number) const;
 
   Emergency emergency_;
   int pipe_[2] = {-1, -1};
+  platform::PendingEvents pending_;
   std::atomic<int> breaks_{0};
   std::atomic<bool> resized_{false};
   std::atomic<bool> stop_requested_{false};
@@ -79,6 +88,7 @@ class SignalWatch {
   std::atomic<bool> hold_fatal_{false};
   std::atomic<int> held_fatal_{0};
   std::atomic<bool> terminal_given_back_{false};
+  std::atomic<bool> drawn_{false};
   struct Previous;
   std::unique_ptr<Previous> previous_;
 };

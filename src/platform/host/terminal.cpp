@@ -59,7 +59,8 @@ int Terminal::EnterRawMode() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   raw.c_lflag |= ISIG | NOFLSH;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  // The suspend character stays a stop, as in every full-screen program; the delayed one is
+  // Ctrl-Y where it exists, which the fields take.
 #ifdef VDSUSP
   raw.c_cc[VDSUSP] = _POSIX_VDISABLE;
 #endif

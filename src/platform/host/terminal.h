@@ -16,6 +16,9 @@ namespace dovoze::host {
 inline constexpr std::string_view kRestoreSequence = "\x1B[0m\x1B[0 q\x1B[?25h\x1B[?7h";
 // The same for the Linux console, whose cursor size goes back to its default.
 inline constexpr std::string_view kConsoleRestoreSequence = "\x1B[0m\x1B[?0c\x1B[?25h\x1B[?7h";
+// For an end that leaves no final line: column 1 of row 24, where a final line leaves the
+// cursor, below every row drawn before it (the last row of a shorter terminal).
+inline constexpr std::string_view kBelowScreenSequence = "\x1B[24H";
 
 class Terminal {
  public:
@@ -35,8 +38,8 @@ class Terminal {
   int fd() const { return fd_; }
   const termios& saved_modes() const { return saved_; }
 
-  // Raw input: no echo, no line editing, no flow control, reads that never wait; Ctrl-C and
-  // Ctrl-\ stay signals, the suspend character is disabled, and a signal flushes nothing.
+  // Raw input: no echo, no line editing, no flow control, reads that never wait; Ctrl-C,
+  // Ctrl-\ and Ctrl-Z stay signals, and a signal flushes nothing.
   int EnterRawMode();
   // Gives back the modes found, once the output is out; input not read is dropped.
   int RestoreModes();

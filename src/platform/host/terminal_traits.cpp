@@ -4,9 +4,12 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dovoze::host {
 namespace {
@@ -20,31 +23,64 @@ std::string Lower(std::string_view text) {
 bool NonEmpty(const char* value) { return value != nullptr && *value != '\0'; }
 
 // The compiled entry's header, six little-endian 16-bit numbers: the magic (legacy or 32-bit
-// numbers), then the sizes of the names, the booleans and the rest.
+// numbers), then the sizes of the names, the booleans, the numbers, the string offsets and the
+// string table. The numbers start on an even byte; an offset past the table is an absent string.
 constexpr uint16_t kLegacyMagic = 0432;
 constexpr uint16_t kWideMagic = 01036;
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kBceIndex = 28;  // the place of "bce" among the boolean capabilities
+constexpr std::size_t kCupIndex = 10;  // the place of "cup" among the strings
 
 uint16_t Word(const std::string& bytes, std::size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// No compiled entry comes near this; a bigger file is not one.
+constexpr std::size_t kMostEntryBytes = 64 * 1024;
+
+// Closes on every way out of the read.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The whole of a regular file of at most kMostEntryBytes; none for anything else. A FIFO or a
+// device must not hang the start nor fill memory, so the open never blocks and the read is
+// bounded whatever the file claims to be.
+std::optional<std::string> ReadEntryFile(const std::string& path) {
+  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  struct stat status = {};
+  if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::string bytes(kMostEntryBytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > kMostEntryBytes) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
 }
 
-std::optional<bool> BceOfEntry(const std::string& entry) {
+std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
   if (entry.size() < kHeaderSize) return std::nullopt;
-  uint16_t magic = Word(entry, 0);
+  const uint16_t magic = Word(entry, 0);
   if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
-  std::size_t names = Word(entry, 2), booleans = Word(entry, 4);
-  if (booleans <= kBceIndex) return false;
-  std::size_t at = kHeaderSize + names + kBceIndex;
-  if (at >= entry.size()) return std::nullopt;
-  return entry[at] == 1;
+  const std::size_t names = Word(entry, 2), booleans = Word(entry, 4), numbers = Word(entry, 6),
+                    strings = Word(entry, 8), table = Word(entry, 10);
+  const std::size_t at_booleans = kHeaderSize + names;
+  const std::size_t at_numbers = (at_booleans + booleans + 1) / 2 * 2;
+  const std::size_t at_strings = at_numbers + numbers * (magic == kWideMagic ? 4 : 2);
+  if (at_strings + strings * 2 + table > entry.size()) return std::nullopt;  // cut short
+  TerminfoEntry read;
+  read.background_erase = booleans > kBceIndex && entry[at_booleans + kBceIndex] == 1;
+  read.cursor_address = strings > kCupIndex && Word(entry, at_strings + kCupIndex * 2) < table;
+  return read;
 }
 
 }  // namespace
@@ -89,15 +125,16 @@ std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
   return directories;
 }
 
-// Entries lie under the first letter of their name, or under its code in hexadecimal.
-std::optional<bool> TerminfoBackgroundErase(std::string_view term, const std::vector<std::string>& directories) {
+// Entries lie under the first letter of their name, or under its code in hexadecimal. What is
+// not a readable regular file of an entry's size is passed over as though it were absent.
+std::optional<TerminfoEntry> ReadTerminfoEntry(std::string_view term, const std::vector<std::string>& directories) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
   for (const std::string& directory : directories) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      if (std::optional<std::string> entry = ReadFile(directory + "/" + sub + "/" + std::string(term))) {
-        return BceOfEntry(*entry);
+      if (std::optional<std::string> entry = ReadEntryFile(directory + "/" + sub + "/" + std::string(term))) {
+        return ParseEntry(*entry);
       }
     }
   }
@@ -109,6 +146,11 @@ bool EraseFillsBackground(std::string_view term, std::optional<bool> terminfo_bc
   return !term.starts_with("screen") || term.find("-bce") != std::string_view::npos;
 }
 
+bool AddressesCursor(std::string_view term, std::optional<bool> terminfo_cup) {
+  if (terminfo_cup) return *terminfo_cup;
+  return term != "dumb";
+}
+
 TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& installed_utf8) {
   TerminalTraits traits;
   std::optional<std::string> locale = CharacterSetLocale(get_env);
@@ -116,8 +158,13 @@ TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& inst
   const char* term_value = get_env("TERM");
   std::string term = term_value != nullptr ? term_value : "";
   traits.cursor_shapes = CursorShapesOf(term);
-  traits.erase_fills_background =
-      EraseFillsBackground(term, TerminfoBackgroundErase(term, TerminfoDirectories(get_env)));
+  std::optional<bool> bce, cup;
+  if (const std::optional<TerminfoEntry> entry = ReadTerminfoEntry(term, TerminfoDirectories(get_env))) {
+    bce = entry->background_erase;
+    cup = entry->cursor_address;
+  }
+  traits.erase_fills_background = EraseFillsBackground(term, bce);
+  traits.addresses_cursor = AddressesCursor(term, cup);
   return traits;
 }
 

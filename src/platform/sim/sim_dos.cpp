@@ -64,13 +64,15 @@ void SimDos::MakeFile(const std::string& path, SimFile file) {
 void SimDos::PutBytes(const std::string& path, uint32_t offset, const std::vector<uint8_t>& bytes) {
   std::string canonical = SetUpPath(path).Canonical();
   if (!files_.contains(canonical)) MakeFile(path, SimFile{});
-  std::vector<uint8_t>& data = files_[canonical].bytes;
-  if (data.size() < offset + bytes.size()) data.resize(offset + bytes.size(), 0);
-  std::copy(bytes.begin(), bytes.end(), data.begin() + offset);
+  files_[canonical].Write(offset, bytes);
 }
 
 void SimDos::FaultRead(const std::string& path, uint32_t after) {
   read_faults_[ResolvePath(path, current_).path.Canonical()] = ReadFault{after, 0};
+}
+
+void SimDos::FaultSeek(const std::string& path, uint32_t position) {
+  seek_faults_[ResolvePath(path, current_).path.Canonical()] = position;
 }
 
 void SimDos::FaultWrite(const std::string& path) {
@@ -148,12 +150,10 @@ DosResult SimDos::Read(uint16_t handle, uint8_t* buffer, uint16_t count) {
     if (fault->second.reads >= fault->second.after) return Error(dos_error::kReadFault);
     ++fault->second.reads;
   }
-  const std::vector<uint8_t>& data = files_.at(open->path).bytes;
-  uint32_t available = open->position < data.size() ? static_cast<uint32_t>(data.size()) - open->position : 0;
-  uint32_t got = std::min<uint32_t>(count, available);
-  std::copy_n(data.begin() + open->position, got, buffer);
-  open->position += got;
-  return {0, got};
+  const std::vector<uint8_t> got = files_.at(open->path).Read(open->position, count);
+  std::copy(got.begin(), got.end(), buffer);
+  open->position += static_cast<uint32_t>(got.size());
+  return {0, static_cast<uint32_t>(got.size())};
 }
 
 DosResult SimDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
@@ -166,16 +166,17 @@ DosResult SimDos::Write(uint16_t handle, const uint8_t* buffer, uint16_t count) 
     case Outcome::Go: break;
   }
   if (write_faults_.contains(open->path)) return {0, 0};
-  std::vector<uint8_t>& data = files_.at(open->path).bytes;
+  SimFile& file = files_.at(open->path);
+  // A file ends at 4 GiB - 1 at the most: what would lie beyond is not stored.
+  const uint16_t fits = static_cast<uint16_t>(std::min<uint32_t>(count, UINT32_MAX - open->position));
   if (count == 0) {
-    data.resize(open->position, 0);  // DOS: a write of nothing sets the file's end here
-  } else {
-    if (data.size() < open->position + count) data.resize(open->position + count, 0);
-    std::copy_n(buffer, count, data.begin() + open->position);
-    open->position += count;
+    file.Resize(open->position);  // DOS: a write of nothing sets the file's end here
+  } else if (fits > 0) {
+    file.Write(open->position, std::span(buffer, fits));
+    open->position += fits;
   }
   open->written = true;
-  return {0, count};
+  return {0, fits};
 }
 
 DosResult SimDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
@@ -185,11 +186,16 @@ DosResult SimDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
   switch (origin) {
     case platform::kSeekFromStart: base = 0; break;
     case platform::kSeekFromCurrent: base = open->position; break;
-    case platform::kSeekFromEnd: base = static_cast<int64_t>(files_.at(open->path).bytes.size()); break;
+    case platform::kSeekFromEnd: base = files_.at(open->path).Size(); break;
     default: return Error(dos_error::kInvalidFunction);
   }
-  int64_t position = base + offset;
+  // From the start CX:DX is a position, unsigned; from elsewhere a distance, either way.
+  const int64_t distance = origin == platform::kSeekFromStart ? int64_t{static_cast<uint32_t>(offset)} : offset;
+  int64_t position = base + distance;
   if (position < 0 || position > UINT32_MAX) return Error(dos_error::kSeekError);
+  if (auto fault = seek_faults_.find(open->path); fault != seek_faults_.end() && fault->second == position) {
+    return Error(dos_error::kSeekError);
+  }
   open->position = static_cast<uint32_t>(position);
   return {0, open->position};
 }
@@ -201,7 +207,7 @@ DosResult SimDos::Close(uint16_t handle) {
   handles_.erase(handle);
   // A failed close leaves the directory entry as it was.
   if (close_faults_.contains(closing.path)) return Error(dos_error::kInvalidHandle);
-  if (closing.written) files_.at(closing.path).stamp = hooks_.now();
+  if (closing.written && !closing.keeps_stamp) files_.at(closing.path).stamp = hooks_.now();
   return {0, 0};
 }
 
@@ -225,10 +231,10 @@ DosResult SimDos::CreateNew(std::string_view path, uint16_t like) {
   uint16_t handle = FreeHandle();
   if (handle > kLastHandle) return Error(dos_error::kTooManyOpenFiles);
   SimFile file;
-  file.stamp = hooks_.now();
+  file.stamp = files_.at(model->path).stamp;
   file.read_only = files_.at(model->path).read_only;
   files_[canonical] = std::move(file);
-  handles_[handle] = OpenFile{canonical, resolved.path.drive, platform::kAccessWrite, 0, true};
+  handles_[handle] = OpenFile{canonical, resolved.path.drive, platform::kAccessWrite, 0, false, true};
   return {0, handle};
 }
 

@@ -41,6 +41,7 @@ class SimDos {
   void MakeFile(const std::string& path, SimFile file);
   void PutBytes(const std::string& path, uint32_t offset, const std::vector<uint8_t>& bytes);
   void FaultRead(const std::string& path, uint32_t after);
+  void FaultSeek(const std::string& path, uint32_t position);
   void FaultWrite(const std::string& path);
   void FaultClose(const std::string& path);
 
@@ -68,6 +69,7 @@ class SimDos {
     uint8_t access = 0;
     uint32_t position = 0;
     bool written = false;  // since the last SetStamp: the close stamps the file
+    bool keeps_stamp = false;  // a copy made by CreateNew: its close leaves the model's stamp
   };
   struct ReadFault {
     uint32_t after = 0;
@@ -88,6 +90,7 @@ class SimDos {
   std::map<std::string, SimFile> files_;  // canonical
   std::map<uint16_t, OpenFile> handles_;
   std::map<std::string, ReadFault> read_faults_;
+  std::map<std::string, uint32_t> seek_faults_;  // the position a move to fails
   std::set<std::string> write_faults_;
   std::set<std::string> close_faults_;
   std::vector<OpenRecord> opens_;

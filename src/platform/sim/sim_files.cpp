@@ -44,6 +44,7 @@ void SimPc::PutBytes(const std::string& path, uint32_t offset, const std::vector
   impl_->dos.PutBytes(path, offset, bytes);
 }
 void SimPc::FaultRead(const std::string& path, uint32_t after) { impl_->dos.FaultRead(path, after); }
+void SimPc::FaultSeek(const std::string& path, uint32_t position) { impl_->dos.FaultSeek(path, position); }
 void SimPc::FaultWrite(const std::string& path) { impl_->dos.FaultWrite(path); }
 void SimPc::FaultClose(const std::string& path) { impl_->dos.FaultClose(path); }
 

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc.h"
@@ -41,13 +43,29 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// A file as the tests see it.
+// A file as the tests see it: its bytes are `bytes`. A sparse one (SimFile::Sparse) holds up
+// to 4 GiB - 1 bytes, as much as DOS can address, without their memory: zero but where one of
+// its `pieces` holds others, and `bytes` stays empty. Size, Read, Write and Resize serve both.
 struct SimFile {
   std::vector<uint8_t> bytes;
   FileStamp stamp;
   bool read_only = false;
   bool locked = false;  // every open fails with error 5
-  friend bool operator==(const SimFile&, const SimFile&) = default;
+  bool sparse = false;
+  uint32_t sparse_size = 0;
+  std::map<uint32_t, std::vector<uint8_t>> pieces = {};  // by offset; no two touch
+
+  static SimFile Sparse(uint32_t size);
+  uint32_t Size() const;
+  // The count bytes from offset on, fewer where the file ends first.
+  std::vector<uint8_t> Read(uint32_t offset, uint32_t count) const;
+  // Stores data at offset, the file growing with zeros as needed; offset + size stays below 4 GiB.
+  void Write(uint32_t offset, std::span<const uint8_t> data);
+  void Resize(uint32_t size);
+  // Offset and length of each stretch that may hold bytes other than zero, in order.
+  std::vector<std::pair<uint32_t, uint32_t>> Stretches() const;
+  // The same bytes, stamp and attributes, however a sparse file's pieces lie.
+  friend bool operator==(const SimFile& a, const SimFile& b);
 };
 
 class SimPc : public platform::Pc {
@@ -72,6 +90,7 @@ class SimPc : public platform::Pc {
   void MakeFile(std::string path, SimFile file);          // parents made as needed
   void PutBytes(const std::string& path, uint32_t offset, const std::vector<uint8_t>& bytes);
   void FaultRead(const std::string& path, uint32_t after);  // error 30 after `after` good reads
+  void FaultSeek(const std::string& path, uint32_t position);  // a move there fails with error 25
   void FaultWrite(const std::string& path);                 // writes store nothing, no error
   void FaultClose(const std::string& path);                 // close fails with error 6
   void FaultHeap();                                         // no room for any allocation

@@ -7,6 +7,7 @@ namespace {
 
 // The handler runs on a thread of its own that the system starts for each event.
 std::atomic<int> g_breaks{0};
+platform::PendingEvents g_pending;
 HANDLE g_wake = nullptr;
 CRITICAL_SECTION g_end_lock;
 
@@ -15,6 +16,7 @@ BOOL WINAPI OnControl(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       g_breaks.fetch_add(1);
+      g_pending.Raise();
       SetEvent(g_wake);
       return TRUE;
     case CTRL_CLOSE_EVENT:
@@ -31,6 +33,7 @@ BOOL WINAPI OnControl(DWORD event) {
 
 std::unique_ptr<ConsoleControl> ConsoleControl::Start(std::string& error) {
   g_breaks = 0;
+  g_pending.Clear();
   g_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (g_wake == nullptr) {
     error = "cannot make an event (error " + std::to_string(GetLastError()) + ")";
@@ -57,6 +60,8 @@ int ConsoleControl::TakeBreaks() {
 }
 
 HANDLE ConsoleControl::wake() const { return g_wake; }
+
+platform::PendingEvents& ConsoleControl::pending() { return g_pending; }
 
 void ConsoleControl::HoldEnd(bool hold) {
   if (hold == holding_) return;

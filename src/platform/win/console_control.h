@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/pending_events.h"
+
 namespace dovoze::win {
 
 // As SIGHUP ends the program on the terminal host.
@@ -24,6 +26,8 @@ class ConsoleControl {
   int TakeBreaks();
   // Signalled by each break, until TakeBreaks.
   HANDLE wake() const;
+  // Raised by each break, for a look that costs no system call.
+  platform::PendingEvents& pending();
   // While held, from a file's first write to its close, an end by the window's close waits.
   void HoldEnd(bool hold);
 

@@ -13,13 +13,13 @@ std::unique_ptr<platform::Pc> OpenScriptedPc(std::string&) {
   // A drive without a disk fails the call; the system puts no dialog box of its own.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const unsigned code_page = DosCodePage();
-  auto make_dos = [code_page](std::function<uint8_t(uint8_t)> raise_critical) {
-    return std::make_unique<WinDos>(std::move(raise_critical), code_page, DosEnvironmentStrings(code_page),
-                                    DosProgramPath(code_page));
+  auto make_dos = [code_page](platform::ScriptedPc::RaiseCritical raise_critical) {
+    return std::make_unique<platform::RealDosOf<WinDos>>(std::move(raise_critical), code_page,
+                                                         DosEnvironmentStrings(code_page), DosProgramPath(code_page));
   };
-  // Ctrl-C and Ctrl-Break wait while a file is written, as a closed window cannot.
+  // Ctrl-C and Ctrl-Break wait while a file is written.
   auto hold_end = [](bool hold) { SetConsoleCtrlHandler(nullptr, hold ? TRUE : FALSE); };
-  return std::make_unique<platform::ScriptedPc<WinDos>>(make_dos, hold_end);
+  return std::make_unique<platform::ScriptedPc>(make_dos, hold_end);
 }
 
 std::vector<std::string> DosArguments(int argc, char** argv) {

@@ -38,8 +38,9 @@ TEST_F(DosFileTest, ResetOpensWithTheProgramWideMode) {
 TEST_F(DosFileTest, AnUntakenErrorStopsTheCallsAfterIt) {
   io.Reset(file);
   ASSERT_EQ(io.TakeIoResult(), 0);
+  pc.FaultSeek("C:\\F.DAT", 7);
   io.Seek(file, 50);
-  io.Seek(file, -1);  // fails: the pointer stays at 50
+  io.Seek(file, 7);  // fails: the pointer stays at 50
   uint8_t byte = 0xEE;
   EXPECT_EQ(io.BlockRead(file, &byte, 1), 0);
   EXPECT_EQ(byte, 0xEE);

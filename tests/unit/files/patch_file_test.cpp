@@ -29,7 +29,7 @@ class PatchFileTest : public ::testing::Test {
     pc.SetToday(kToday);
     before = *pc.File("C:\\VOV.EXE");
   }
-  int32_t OpenAndFind() {
+  uint32_t OpenAndFind() {
     return files.patch.OpenAndFind("C:\\VOV.EXE", file, BlockMarker.data(), BlockMarkerLength);
   }
   const SimFile& Now() { return *pc.File("C:\\VOV.EXE"); }
@@ -126,11 +126,12 @@ TEST_F(PatchFileTest, ReadBlockAtReportsAShortRead) {
 TEST_F(PatchFileTest, AFailedMoveEndsTheCallBeforeAnyDataMoves) {
   Make(1000);
   OpenAndFind();
+  pc.FaultSeek("C:\\VOV.EXE", 5);
   std::vector<uint8_t> block(17, 0xEE);
-  files.patch.ReadBlockAt(file, -5, block.data(), 17);
+  files.patch.ReadBlockAt(file, 5, block.data(), 17);
   EXPECT_EQ(files.patch.FileError, 25);
   EXPECT_EQ(block, std::vector<uint8_t>(17, 0xEE));
-  files.patch.WriteBlockAt(file, -5, block.data(), 17);
+  files.patch.WriteBlockAt(file, 5, block.data(), 17);
   EXPECT_EQ(files.patch.FileError, 25);
   EXPECT_EQ(Now(), before);
   files.patch.ReadBlockAt(file, 0, block.data(), 17);

@@ -167,8 +167,9 @@ TEST(Terminal, RawModeAndItsUndoing) {
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
   EXPECT_EQ(raw.c_lflag & (ISIG | NOFLSH), tcflag_t(ISIG | NOFLSH));
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
-  EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);
+  for (int signal_character : {VINTR, VQUIT, VSUSP}) {
+    EXPECT_EQ(raw.c_cc[signal_character], before.c_cc[signal_character]) << signal_character;
+  }
 
   // Bytes come as typed, without waiting for a line; none typed: nothing, at once.
   uint8_t bytes[16];
@@ -207,6 +208,10 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
   Pty pty(30, 80);
   termios before = ModesOf(pty);
   Child child(pty, [](int report) {
+    // The glyphs are drawn in UTF-8 only when the locale says so; a bare CI machine sets none.
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
     return WithHost([&](HostPc& pc) {
       platform::VideoInfo video = pc.Video();
       ReportLine(report, std::to_string(video.mode) + " " + std::to_string(video.rows) + " " +

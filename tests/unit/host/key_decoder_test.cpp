@@ -142,6 +142,8 @@ TEST(KeyDecoder, XtermModifierForms) {
       {"Ctrl+Shift+Left", "\x1B[1;6D", {0x7300}},
       {"Shift+Up is Up", "\x1B[1;2A", {0x4800}},
       {"Alt+Left", "\x1B[1;3D", {0x9B00}},
+      {"Ctrl+Alt+Left: Ctrl wins over Alt", "\x1B[1;7D", {0x7300}},
+      {"Ctrl+Alt+Shift+Up, the last modifier, is Ctrl+Up", "\x1B[1;8A", {0x8D00}},
       {"Ctrl+Del", "\x1B[3;5~", {0x9300}},
       {"Ctrl+PgUp", "\x1B[5;5~", {0x8400}},
       {"Ctrl+F1", "\x1B[1;5P", {0x5E00}},

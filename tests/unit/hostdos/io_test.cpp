@@ -45,8 +45,10 @@ TEST(HostDosIo, SeekGivesTheNewPositionAndReadAndWriteMoveIt) {
   const Case cases[] = {
       {4, platform::kSeekFromStart, 0, 4},       {2, platform::kSeekFromCurrent, 0, 6},
       {-3, platform::kSeekFromCurrent, 0, 3},    {-2, platform::kSeekFromEnd, 0, 8},
-      {5, platform::kSeekFromEnd, 0, 15},        {-1, platform::kSeekFromStart, 25, 15},
-      {-16, platform::kSeekFromCurrent, 25, 15}, {0, 3, 1, 15},
+      {5, platform::kSeekFromEnd, 0, 15},
+      // From the start, DOS's position is unsigned: the last one it has, not one before the file.
+      {-1, platform::kSeekFromStart, 0, 0xFFFFFFFF},  {1, platform::kSeekFromCurrent, 25, 0xFFFFFFFF},
+      {15, platform::kSeekFromStart, 0, 15},     {-16, platform::kSeekFromCurrent, 25, 15}, {0, 3, 1, 15},
       {0, platform::kSeekFromStart, 0, 0},
   };
   for (const Case& c : cases) {

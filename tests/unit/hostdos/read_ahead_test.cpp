@@ -3,6 +3,7 @@
 // an lseek, a read a read, a write a write), on two copies of the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -12,9 +13,10 @@
 
 #include "host_dos_fixture.h"
 #include "platform/dos_errors.h"
-#include "platform/host/read_ahead.h"
+#include "platform/read_ahead.h"
 
 namespace dovoze::host::testing {
+using platform::ReadAhead;
 namespace {
 
 using platform::DosResult;
@@ -33,8 +35,9 @@ class PlainFile {
   DosResult Seek(int32_t offset, uint8_t origin) {
     long long base = 0;
     if (origin == kSeekFromCurrent) base = lseek(fd_, 0, SEEK_CUR);
-    if (origin == kSeekFromEnd) base = lseek(fd_, 0, SEEK_END);
-    long long target = base + offset;
+    struct stat status = {};
+    if (origin == kSeekFromEnd) base = fstat(fd_, &status) == 0 ? status.st_size : -1;  // the pointer stays
+    long long target = origin == kSeekFromStart ? static_cast<uint32_t>(offset) : base + offset;
     if (target < 0 || target > std::numeric_limits<uint32_t>::max()) return {platform::dos_error::kSeekError};
     return {0, static_cast<uint32_t>(lseek(fd_, target, SEEK_SET))};
   }
@@ -277,7 +280,8 @@ TEST_F(Twins, RandomCallsGiveTheSameAnswers) {
   const uint16_t counts[] = {0, 1, 9, 17, 4087, 4096, 65535};
   for (int i = 0; i < 3000; ++i) {
     const int32_t jitter = static_cast<int32_t>(random() % 64) - 32;
-    const int32_t place = places[random() % std::size(places)] + jitter;
+    // Not before the start: from there DOS moves to the last 4 GiB, which the plain file follows.
+    const int32_t place = std::max(0, places[random() % std::size(places)] + jitter);
     switch (random() % 8) {
       case 0: Seek(place, kSeekFromStart); break;
       case 1: Seek(jitter * 100, kSeekFromCurrent); break;

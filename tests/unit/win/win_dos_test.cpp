@@ -141,24 +141,41 @@ TEST_F(WinDosTest, ADeviceIsNoFileToOpen) {
   EXPECT_EQ(dos_->Open("NUL", kAccessReadWrite).error, 5);
 }
 
-TEST_F(WinDosTest, TheOpenLocksNobodyOut) {
+// Held for writing: a second run (or any other program) may look, never write, rename or delete.
+TEST_F(WinDosTest, AFileOpenForWritingIsHeldAgainstEveryOtherWriterUntilItsClose) {
   MakeFile(L"VOV.EXE", "data");
   platform::DosResult opened = dos_->Open(Dos(L"VOV.EXE"), kAccessReadWrite);
   ASSERT_TRUE(opened.ok());
-  HANDLE other = CreateFileW(Wide(L"VOV.EXE").c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(other, INVALID_HANDLE_VALUE);
-  CloseHandle(other);
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE writer = CreateFileW(Wide(L"VOV.EXE").c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_FALSE(DeleteFileW(Wide(L"VOV.EXE").c_str()));
+  EXPECT_FALSE(MoveFileW(Wide(L"VOV.EXE").c_str(), Wide(L"OTHER.EXE").c_str()));
+
+  auto second = std::make_unique<WinDos>(nullptr, kCodePage437, std::vector<std::string>{}, "C:\\DOVOZE.EXE");
+  EXPECT_EQ(second->Open(Dos(L"VOV.EXE"), kAccessReadWrite).error, 32) << "a second run";
+  platform::DosResult looking = second->Open(Dos(L"VOV.EXE"), kAccessRead);
+  EXPECT_TRUE(looking.ok()) << "reading is not held off: the search still finds the file";
+  if (looking.ok()) second->Close(static_cast<uint16_t>(looking.value));
+
   dos_->Close(static_cast<uint16_t>(opened.value));
+  platform::DosResult after = second->Open(Dos(L"VOV.EXE"), kAccessReadWrite);
+  EXPECT_TRUE(after.ok()) << "free again after the close";
 }
 
-TEST_F(WinDosTest, AWriteInPlaceKeepsTheLengthAndAMoveBeforeTheStartIsRefused) {
+// DOS's positions are unsigned 32-bit numbers: from the start, -1 is the last one, 4 GiB less a
+// byte; a move past it, or before the start, is refused.
+TEST_F(WinDosTest, AWriteInPlaceKeepsTheLengthAndAMoveOutsideDosPositionsIsRefused) {
   MakeFile(L"VOV.EXE", "0123456789");
   auto handle = static_cast<uint16_t>(dos_->Open(Dos(L"VOV.EXE"), kAccessReadWrite).value);
   EXPECT_EQ(dos_->Seek(handle, -3, platform::kSeekFromEnd).value, 7u);
   const uint8_t patch[] = {'a', 'b'};
   EXPECT_EQ(dos_->Write(handle, patch, 2).value, 2u);
-  EXPECT_EQ(dos_->Seek(handle, -1, platform::kSeekFromStart).error, 25);
+  EXPECT_EQ(dos_->Seek(handle, -1, platform::kSeekFromStart).value, 0xFFFFFFFFu);
+  EXPECT_EQ(dos_->Seek(handle, 1, platform::kSeekFromCurrent).error, 25);
+  EXPECT_EQ(dos_->Seek(handle, -11, platform::kSeekFromEnd).error, 25);
   EXPECT_TRUE(dos_->WritePending());
   EXPECT_TRUE(dos_->Close(handle).ok());
   EXPECT_FALSE(dos_->WritePending());

@@ -8,8 +8,6 @@
 // through the same handle and whenever the file is seen to have changed (Forget, CheckFile), and
 // a read past the end of a block that the file's end cut short asks the file again, so that a
 // file that grew meanwhile shows its new bytes.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +15,9 @@
 #include <memory>
 #include <new>
 
-namespace dovoze::host {
+#include "platform/file_primitives.h"
+
+namespace dovoze::platform {
 
 class ReadAhead {
  public:
@@ -62,14 +62,13 @@ class ReadAhead {
 
   // Compares what the file system says of the file now with what it said last time, and forgets
   // the block when the file changed meanwhile (its length or its change time moved).
-  void CheckFile(const struct stat& status) {
-    if (seen_ && (status.st_size != size_ || status.st_ctim.tv_sec != changed_.tv_sec ||
-                  status.st_ctim.tv_nsec != changed_.tv_nsec)) {
-      Forget();
-    }
+  // Where the file system keeps no change time, its modification time stands in.
+  void CheckFile(const FileState& state) {
+    const FileTime changed = state.changed.value_or(state.modified);
+    if (seen_ && (state.size != size_ || changed != changed_)) Forget();
     seen_ = true;
-    size_ = status.st_size;
-    changed_ = status.st_ctim;
+    size_ = state.size;
+    changed_ = changed;
   }
 
  private:
@@ -104,8 +103,8 @@ class ReadAhead {
   std::size_t length_ = 0;  // bytes held; 0 holds nothing
 
   bool seen_ = false;  // the file's length and change time as last seen
-  off_t size_ = 0;
-  timespec changed_ = {};
+  uint64_t size_ = 0;
+  FileTime changed_ = 0;
 };
 
-}  // namespace dovoze::host
+}  // namespace dovoze::platform
