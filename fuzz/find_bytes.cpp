@@ -99,7 +99,7 @@ void FuzzSearchFromEnd(FuzzInput& input) {
   const auto exact_pattern = Exact(pattern);
   files.patch.OpenPatchFile("C:\\VOV.EXE", patch);
   Check(files.patch.FileError == 0);
-  const int32_t position = files.patch.SearchFromEnd(patch, exact_pattern.get(), static_cast<uint16_t>(l));
+  const uint32_t position = files.patch.SearchFromEnd(patch, exact_pattern.get(), static_cast<uint16_t>(l));
   const dovoze::reference::ChunkedResult expected = dovoze::reference::SearchFromEnd(file, pattern);
   Check(files.patch.FileError == 0);
   Check(position == expected.position);

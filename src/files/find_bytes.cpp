@@ -7,7 +7,9 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define DOVOZE_FIND_BYTES_X86 1
-#if __has_include(<sys/platform/x86.h>)
+// The C library's answer, where its header is one this compiler reads (clang's C++ does not know
+// the header's _Bool).
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define DOVOZE_LIBC_CPU_FEATURES 1
 #endif

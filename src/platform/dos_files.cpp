@@ -59,10 +59,10 @@ DosResult DosFiles::Open(std::string_view dos_path, uint8_t access) {
   if (!fault && mode != kAccessRead) {
     if (state.size > kLargestFile) {
       refusal = "4 GiB or more, beyond what DOS can address";
-      why = std::string(dos_path) + " is " + refusal;
+      why = files_.HostName(dos_path) + " is " + refusal;
     } else if (no_stamp) {
       refusal = no_stamp;
-      why = "cannot keep the date and time of " + std::string(dos_path) + ": " + no_stamp;
+      why = "cannot keep the date and time of " + files_.HostName(dos_path) + ": " + no_stamp;
     }
     if (refusal) {
       fault = FileFault{dos_error::kAccessDenied}.Because(refusal);
@@ -78,7 +78,7 @@ DosResult DosFiles::Open(std::string_view dos_path, uint8_t access) {
     return {fault.error};
   }
   open_[handle] = std::make_unique<GuardedFile>(std::move(file), files_, calls_, mode, state,
-                                                std::string(dos_path), reason_);
+                                                files_.HostName(dos_path), reason_);
   return {0, handle};
 }
 

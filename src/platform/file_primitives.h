@@ -97,6 +97,8 @@ class HostFiles {
   virtual std::unique_ptr<HostFile> CreateLike(std::string_view dos_path, HostFile& model, FileFault& fault) = 0;
   // The system's own words for one of its error codes.
   virtual std::string SystemMessage(int system_error) = 0;
+  // The name as the host's own user writes it, for what is told on standard error.
+  virtual std::string HostName(std::string_view dos_path) { return std::string(dos_path); }
   // The DOS stamp of a moment, in local time.
   virtual uint32_t StampOf(FileTime time) = 0;
   // The moment a stamp stands for, nothing for a stamp of no real date and time. When its time

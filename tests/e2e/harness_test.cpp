@@ -120,7 +120,7 @@ TEST(Harness, TellsAnExitCodeFromADeathBySignal) {
 }
 
 TEST(Harness, FindsWhatAProgramLeavesChangedInTheTerminal) {
-  auto tidy = Shell(R"(stty -echo -icanon; printf '\033[?25l\033[?7l\033[5 q\033[36mx'; stty echo icanon; printf '\033[?25h\033[?7h\033[0 q\033[0m')");
+  auto tidy = Shell(R"(stty -echo -icanon; printf '\033[?25l\033[?7l\033[5 q\033[36mx'; stty echo icanon; printf '\033[?25h\033[?7h\033[2 q\033[0m')");
   ASSERT_TRUE(tidy->WaitForExit());
   EXPECT_TRUE(tidy->SettingsBefore().c_lflag & ECHO);
   EXPECT_TRUE(tidy->SettingsBefore().c_lflag & ICANON);
@@ -155,6 +155,8 @@ TEST(Harness, ScansModesAcrossParametersAndCutOffSequences) {
   EXPECT_EQ(ModesLeftChanged(ScanModes("\x1B[?4c")), std::vector<std::string>{
       "ESC [ ? 4 c left set: console cursor size other than its default"});
   EXPECT_EQ(ModesLeftChanged(ScanModes("\x1B[?4c\x1B[?0c")), std::vector<std::string>{});
+  EXPECT_EQ(ModesLeftChanged(ScanModes("\x1B[3 q\x1B[2 q")), std::vector<std::string>{});
+  EXPECT_EQ(ModesLeftChanged(ScanModes("\x1B[3 q\x1B[0 q")).size(), 1u) << "a blinking block in xterm";
 }
 
 TEST(Harness, RunsAProgramWithoutAnyTerminal) {

@@ -490,8 +490,15 @@ void PtySession::HangUp() {
 std::vector<std::string> PtySession::TerminalLeftChanged() const {
   std::vector<std::string> changed;
   CompareSettings(settings_before_, settings_after_, changed);
-  for (std::string& mode : ModesLeftChanged(ScanModes(received_))) changed.push_back(std::move(mode));
-  CompareProperties(screen_.InitialProperties(), screen_.Properties(), changed);
+  const ModesSent modes = ScanModes(received_);
+  for (std::string& mode : ModesLeftChanged(modes)) changed.push_back(std::move(mode));
+  // Once a style was sent, the terminal's own is what the end gives back, not the emulator's start.
+  TerminalProperties own = screen_.InitialProperties();
+  if (modes.cursor_style == kOwnCursorStyle) {
+    own.cursor_blink = false;
+    own.cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
+  }
+  CompareProperties(own, screen_.Properties(), changed);
   if (!screen_.PenIsDefault()) changed.push_back("colours or text style left set (no ESC [ 0 m at the end)");
   return changed;
 }

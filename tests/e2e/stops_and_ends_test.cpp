@@ -191,6 +191,28 @@ TEST_F(StopsAndEnds, AStoppedRunThatIsKilledEndsWith143AndLeavesTheFileAsItWas) 
   ExpectFileAsItWas();
 }
 
+// Back from a stop, the next stop must find the program's own handler again, not the default
+// one that stops the process with the terminal left raw.
+TEST_F(StopsAndEnds, EveryStopAfterAReturnGivesTheTerminalBackAgain) {
+  RunOptions options;
+  options.job = Launch::Job::Foreground;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheFirstQuestion(options));
+  for (int stop = 1; stop <= 3; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    run().Signal(SIGTSTP);
+    ASSERT_TRUE(WaitUntilStopped()) << run().ProcessState();
+    EXPECT_EQ(run().CurrentSettings().c_lflag, run().SettingsBefore().c_lflag) << "terminal left raw";
+    run().Signal(SIGCONT);
+    ASSERT_TRUE(run().WaitFor([&] { return (run().CurrentSettings().c_lflag & kLineModes) == 0; }))
+        << "the terminal was not taken back\n" << Diagnostics();
+  }
+  run().SendKeys("l\r");
+  for (int row = kFirstQuestionRow + 1; row <= kNumberRow; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "\r"));
+  ExpectExit();
+  ExpectEndedWith(0);
+  EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{});
+}
+
 // ---- Where the shell's prompt goes -------------------------------------------------------------
 
 struct Ending {

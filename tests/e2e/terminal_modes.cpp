@@ -105,7 +105,7 @@ std::vector<std::string> ModesLeftChanged(const ModesSent& modes) {
     changed.push_back("ESC [ ? " + std::to_string(mode.mode) + (sent->second ? " h left set: " : " l left set: ") +
                       mode.name);
   }
-  if (modes.cursor_style && *modes.cursor_style != 0) {
+  if (modes.cursor_style && *modes.cursor_style != kOwnCursorStyle) {
     changed.push_back("ESC [ " + std::to_string(*modes.cursor_style) +
                       " SP q left set: cursor style other than the terminal's own");
   }

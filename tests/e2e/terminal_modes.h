@@ -10,9 +10,14 @@
 
 namespace dovoze::e2e {
 
+// The cursor style that the terminals these tests run as give back as their own: their entries'
+// Se (xterm, st), or the steady block where an entry has none. ESC [ 0 SP q is not it: xterm
+// takes it as a blinking block.
+inline constexpr int kOwnCursorStyle = 2;
+
 struct ModesSent {
   std::map<int, bool> private_modes;  // the last setting of each mode sent
-  std::optional<int> cursor_style;    // the last style sent, 0 the terminal's own
+  std::optional<int> cursor_style;    // the last style sent
   std::optional<int> console_cursor_size;  // the last size sent, 0 the console's default
   std::optional<bool> keypad_application;
 };

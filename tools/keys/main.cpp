@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/terminal_traits.h"
 #include "platform/pc_keys.h"
 
 namespace {
@@ -65,6 +67,14 @@ std::optional<cc_t> SignalCharacter(const termios& modes, int which) {
   return c;
 }
 
+void Send(int tty, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(tty, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -83,6 +93,10 @@ int main() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(tty, TCSANOW, &raw);
+  // The keys in the mode that dovoze puts them in, so that they show what dovoze gets.
+  const dovoze::host::TerminalTraits traits =
+      dovoze::host::TraitsOf([](const char* name) { return std::getenv(name); }, [] { return true; });
+  Send(tty, traits.keypad_on);
   std::printf("Press keys; Ctrl-C ends. Each line: the bytes sent, then the PC key codes and names.\n");
   std::fflush(stdout);
 
@@ -118,6 +132,7 @@ int main() {
     std::printf("%s->  %s\n", Hex(bytes).c_str(), keys.c_str());
     std::fflush(stdout);
   }
+  Send(tty, traits.keypad_off);
   ::tcsetattr(tty, TCSANOW, &saved);
   return 0;
 }

@@ -58,8 +58,8 @@ bool InstalledLocaleIsUtf8() {
   return utf8;
 }
 
-std::string_view RestoreSequenceFor(CursorShapes shapes) {
-  return shapes == CursorShapes::ConsoleSize ? kConsoleRestoreSequence : kRestoreSequence;
+std::string RestoreSequenceFor(const TerminalTraits& traits) {
+  return std::string(kRestoreSequence) + traits.keypad_off;
 }
 
 // A terminal too small to show the header and the final line is refused before anything is
@@ -124,7 +124,8 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   SignalWatch::Emergency emergency;
   emergency.tty_fd = terminal->fd();
   emergency.modes = terminal->saved_modes();
-  emergency.restore = RestoreSequenceFor(traits.cursor_shapes);
+  emergency.restore = RestoreSequenceFor(traits);
+  emergency.cursor_reset = traits.cursor_style_reset;
   emergency.below = kBelowScreenSequence;
   auto tone = std::make_unique<Tone>(terminal->fd());
   emergency.speaker = tone->speaker();
@@ -145,9 +146,12 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
       terminal_(std::move(terminal)),
       signals_(std::move(signals)),
       tone_(std::move(tone)),
-      restore_(RestoreSequenceFor(traits.cursor_shapes)) {
+      restore_(RestoreSequenceFor(traits)),
+      cursor_reset_(traits.cursor_style_reset),
+      keypad_on_(traits.keypad_on) {
   if (size_error != 0) NoteFailure("cannot read the terminal's size", size_error);
-  renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background}, size.rows, size.columns);
+  renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background,
+                                                           traits.cursor_in_default_foreground}, size.rows, size.columns);
   decoder_ = std::make_unique<KeyDecoder>([this](uint16_t key) { QueueKey(key); });
   UseDos(std::make_unique<platform::RealDosOf<HostDos>>([this](uint8_t code) { return RaiseCriticalError(code); },
                                                         environ_strings, program_path));
@@ -186,7 +190,7 @@ void HostPc::Stop() {
   Terminal::Size size;
   if (int e = terminal_->GetSize(size); e != 0) NoteFailure("cannot read the terminal's size", e);
   std::string away = "\x1B[" + std::to_string(size.rows) + "H";
-  away += restore_;
+  away += Restore();
   if (int e = terminal_->WriteAll(away); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
   signals_->StopProcess();
@@ -198,6 +202,7 @@ void HostPc::TakeTerminalBack() {
   if (int e = terminal_->EnterRawMode(); e != 0) NoteFailure("cannot set the terminal's modes", e);
   RepaintAll();  // at the size it has now: its changes went to the shell
   renderer_->Forget();
+  keypad_sent_ = false;
 }
 
 void HostPc::RepaintAll() {
@@ -225,12 +230,15 @@ void HostPc::RenderWith(std::string_view after) {
   view.cursor_column = cursor_position() & 0xFF;
   view.cursor = StyleOfShape(cursor_shape(), rows());
   frame_.clear();
+  if (!keypad_sent_) frame_ = keypad_on_;
   renderer_->Frame(view, frame_);
   frame_ += after;
   if (frame_.empty()) return;
   if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
   if (!drawn_) signals_->NoteDrawn();
   drawn_ = true;
+  keypad_sent_ = true;
+  if (renderer_->cursor_styled()) signals_->NoteCursorStyled();
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather
@@ -297,8 +305,12 @@ void HostPc::RestoreTerminal() {
   if (restored_) return;
   restored_ = true;
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
-  if (int e = terminal_->WriteAll(restore_); e != 0) NoteFailure("cannot write to the terminal", e);
+  if (int e = terminal_->WriteAll(Restore()); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
+}
+
+std::string HostPc::Restore() const {
+  return renderer_->cursor_styled() ? restore_ + cursor_reset_ : restore_;
 }
 
 void HostPc::RepeatFinalLineIfHidden() {

@@ -74,7 +74,12 @@ class HostPc final : public platform::RealPc {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<KeyDecoder> decoder_;
   std::unique_ptr<Tone> tone_;
-  std::string_view restore_;  // what the terminal gets back at the end
+  // What the terminal gets back at the end: restore_, then cursor_reset_ once a style was set.
+  std::string Restore() const;
+  std::string restore_;
+  std::string cursor_reset_;
+  std::string keypad_on_;     // with the first frame, and the first after a stop
+  bool keypad_sent_ = false;
   bool ends_with_process_ = false;
 
   int64_t last_input_ms_ = 0;   // monotonic time of the last byte the decoder got

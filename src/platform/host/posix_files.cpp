@@ -276,6 +276,8 @@ std::unique_ptr<platform::HostFile> PosixFiles::CreateLike(std::string_view dos_
 
 std::string PosixFiles::SystemMessage(int system_error) { return std::strerror(system_error); }
 
+std::string PosixFiles::HostName(std::string_view dos_path) { return HostPath(dos_path); }
+
 uint32_t PosixFiles::StampOf(FileTime time) { return PackStamp(TimespecOf(time)); }
 
 std::optional<FileTime> PosixFiles::TimeOfStamp(uint32_t stamp, FileTime original) {

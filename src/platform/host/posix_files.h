@@ -21,6 +21,7 @@ class PosixFiles : public platform::HostFiles {
   std::unique_ptr<platform::HostFile> CreateLike(std::string_view dos_path, platform::HostFile& model,
                                                  platform::FileFault& fault) override;
   std::string SystemMessage(int system_error) override;
+  std::string HostName(std::string_view dos_path) override;
   uint32_t StampOf(platform::FileTime time) override;
   std::optional<platform::FileTime> TimeOfStamp(uint32_t stamp, platform::FileTime original) override;
 };

@@ -16,7 +16,10 @@
 //   ESC [ 1 SP q, ESC [ 3 SP q, ESC [ 5 SP q   cursor style: block, underline, bar (blinking)
 //   ESC [ ? 6 c, ESC [ ? 2 c, ESC [ ? 4 c      the same on the Linux console, as its cursor
 //        size: full, underline, lower half
-// What the terminal gets back at the end is the terminal's business, not the renderer's.
+// Where the terminal draws its cursor in its own default colour (which may be the black of the
+// cells), the cell under a shown cursor is painted with its colours swapped, by the same SGR.
+// What the terminal gets back at the end is the host's business, not the renderer's; it asks
+// only whether a style was set.
 #include "platform/host/renderer.h"
 
 #include <algorithm>
@@ -84,6 +87,11 @@ const char* StyleSequence(CursorStyle style, CursorShapes shapes) {
   return "";
 }
 
+// A cell with its foreground and background swapped.
+platform::Cell Swapped(platform::Cell cell) {
+  return {cell.ch, static_cast<uint8_t>(cell.attr << 4 | cell.attr >> 4)};
+}
+
 // Matches no look (a look's blank is a space), so that every cell is painted over it.
 constexpr platform::Cell kUnknownCell = {0x00, 0x00};
 
@@ -123,9 +131,13 @@ void Renderer::Frame(const ScreenView& view, std::string& out) {
   if (view.cursor == CursorStyle::Hidden) ShowCursor(false, out);
   int rows = std::min(view.rows, rows_);
   int columns = std::min(view.columns, columns_);
+  const bool lit = options_.lit_cursor_cell && view.cursor != CursorStyle::Hidden;
+  const std::pair<int, int> cursor = CursorCell(view);
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      platform::Cell look = Look(view.cells[row * view.columns + column]);
+      platform::Cell cell = view.cells[row * view.columns + column];
+      if (lit && std::pair(row, column) == cursor) cell = Swapped(cell);
+      platform::Cell look = Look(cell);
       if (Shown(row, column) != look) Paint(row, column, look, out);
     }
   }
@@ -223,14 +235,19 @@ void Renderer::SetAttribute(platform::Cell look, std::string& out) {
 // it stands, and the next frame that shows it places it.
 void Renderer::PlaceCursor(const ScreenView& view, std::string& out) {
   if (view.cursor == CursorStyle::Hidden) return;
-  int row = std::clamp(view.cursor_row, 0, std::min(view.rows, rows_) - 1);
-  int column = std::clamp(view.cursor_column, 0, std::min(view.columns, columns_) - 1);
+  const auto [row, column] = CursorCell(view);
   MoveTo(row, column, out);
   if (cursor_style_ != static_cast<int>(view.cursor)) {
     out += StyleSequence(view.cursor, options_.cursor_shapes);
     cursor_style_ = static_cast<int>(view.cursor);
+    cursor_styled_ = true;
   }
   ShowCursor(true, out);
+}
+
+std::pair<int, int> Renderer::CursorCell(const ScreenView& view) const {
+  return {std::clamp(view.cursor_row, 0, std::min(view.rows, rows_) - 1),
+          std::clamp(view.cursor_column, 0, std::min(view.columns, columns_) - 1)};
 }
 
 void Renderer::ShowCursor(bool visible, std::string& out) {

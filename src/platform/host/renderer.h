@@ -4,6 +4,7 @@
 // cells; the host writes the bytes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/terminal_traits.h"
@@ -35,6 +36,9 @@ class Renderer {
     bool utf8 = true;  // glyphs in UTF-8; otherwise ASCII stand-ins
     CursorShapes cursor_shapes = CursorShapes::Styles;
     bool erase_fills_background = true;  // otherwise every cell is painted after an erase
+    // The cell under a shown cursor in its colours swapped, for a terminal whose cursor may
+    // vanish over a dark cell.
+    bool lit_cursor_cell = false;
   };
   Renderer(Options options, int terminal_rows, int terminal_columns);
 
@@ -44,6 +48,8 @@ class Renderer {
   void Forget();
   // Appends the bytes of one frame to out; nothing when the terminal already shows the view.
   void Frame(const ScreenView& view, std::string& out);
+  // Whether a frame has set the cursor's style: only then has the terminal's own to come back.
+  bool cursor_styled() const { return cursor_styled_; }
 
  private:
   static constexpr int kUnknown = -1;
@@ -53,6 +59,8 @@ class Renderer {
   void MoveTo(int row, int column, std::string& out);
   void SetAttribute(platform::Cell look, std::string& out);
   void PlaceCursor(const ScreenView& view, std::string& out);
+  // Where a shown cursor goes: the program's place, clamped to what the terminal shows.
+  std::pair<int, int> CursorCell(const ScreenView& view) const;
   void ShowCursor(bool visible, std::string& out);
   void AppendGlyph(uint8_t code, std::string& out) const;
   platform::Cell& Shown(int row, int column) { return shown_[row * columns_ + column]; }
@@ -67,6 +75,7 @@ class Renderer {
   int attribute_ = kUnknown;           // the attribute of the terminal's current SGR
   int cursor_visible_ = kUnknown;
   int cursor_style_ = kUnknown;
+  bool cursor_styled_ = false;
 };
 
 }  // namespace dovoze::host

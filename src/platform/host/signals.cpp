@@ -230,6 +230,7 @@ void SignalWatch::GiveTerminalBack() const {
   // Only the foreground's screen is ours to move about on.
   if (foreground && drawn_.load()) WriteWhatGoes(fd, emergency_.below);
   WriteWhatGoes(fd, emergency_.restore);
+  if (cursor_styled_.load()) WriteWhatGoes(fd, emergency_.cursor_reset);
 }
 
 // With the action found at start (the default one, or a sanitizer's report), the signal ends

@@ -24,7 +24,8 @@ class SignalWatch {
   struct Emergency {
     int tty_fd = -1;
     termios modes{};
-    std::string_view restore;  // must outlive the watch
+    std::string restore;
+    std::string cursor_reset;  // after restore, once a cursor style has been set
     std::string_view below;    // the cursor to a fresh line below the screen; must outlive it
     bool speaker = false;      // a console speaker to silence
   };
@@ -52,6 +53,8 @@ class SignalWatch {
 
   // From the first frame on, an ending puts the cursor below the screen for the shell's prompt.
   void NoteDrawn() { drawn_.store(true); }
+  // From then on, an ending gives the terminal its own cursor style back too.
+  void NoteCursorStyled() { cursor_styled_.store(true); }
 
   // Stops the process as SIGTSTP does by default; returns once it is continued (at once in a
   // process group that no shell controls, which nobody could continue).
@@ -89,6 +92,7 @@ class SignalWatch {
   std::atomic<int> held_fatal_{0};
   std::atomic<bool> terminal_given_back_{false};
   std::atomic<bool> drawn_{false};
+  std::atomic<bool> cursor_styled_{false};
   struct Previous;
   std::unique_ptr<Previous> previous_;
 };

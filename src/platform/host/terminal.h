@@ -11,11 +11,10 @@
 
 namespace dovoze::host {
 
-// What the terminal gets back on every way out, after its modes: colours reset, the
-// terminal's own cursor style, the cursor shown, autowrap on.
-inline constexpr std::string_view kRestoreSequence = "\x1B[0m\x1B[0 q\x1B[?25h\x1B[?7h";
-// The same for the Linux console, whose cursor size goes back to its default.
-inline constexpr std::string_view kConsoleRestoreSequence = "\x1B[0m\x1B[?0c\x1B[?25h\x1B[?7h";
+// What the terminal gets back on every way out, after its modes: colours reset, the cursor
+// shown, autowrap on. The keys' normal mode and the cursor's own style follow as the terminal's
+// entry says (TerminalTraits).
+inline constexpr std::string_view kRestoreSequence = "\x1B[0m\x1B[?25h\x1B[?7h";
 // For an end that leaves no final line: column 1 of row 24, where a final line leaves the
 // cursor, below every row drawn before it (the last row of a shorter terminal).
 inline constexpr std::string_view kBelowScreenSequence = "\x1B[24H";

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/terminfo_strings.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,11 @@ std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
   TerminfoEntry read;
   read.background_erase = booleans > kBceIndex && entry[at_booleans + kBceIndex] == 1;
   read.cursor_address = strings > kCupIndex && Word(entry, at_strings + kCupIndex * 2) < table;
+  if (std::optional<TerminfoStrings> all = TerminfoStrings::Parse(entry)) {
+    read.keypad_transmit = all->Standard(kKeypadTransmit).value_or("");
+    read.keypad_local = all->Standard(kKeypadLocal).value_or("");
+    read.cursor_style_reset = all->Extended("Se");
+  }
   return read;
 }
 
@@ -100,6 +107,10 @@ bool NamesUtf8(std::string_view locale) {
 
 CursorShapes CursorShapesOf(std::string_view term) {
   return term.starts_with("linux") ? CursorShapes::ConsoleSize : CursorShapes::Styles;
+}
+
+bool CursorInDefaultForeground(std::string_view term) {
+  return term.starts_with("rxvt") || term.starts_with("mlterm");
 }
 
 std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
@@ -151,6 +162,11 @@ bool AddressesCursor(std::string_view term, std::optional<bool> terminfo_cup) {
   return term != "dumb";
 }
 
+std::string CursorStyleReset(CursorShapes shapes, const std::optional<std::string>& terminfo_se) {
+  if (shapes == CursorShapes::ConsoleSize) return "\x1B[?0c";
+  return terminfo_se.value_or("\x1B[2 q");
+}
+
 TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& installed_utf8) {
   TerminalTraits traits;
   std::optional<std::string> locale = CharacterSetLocale(get_env);
@@ -158,11 +174,17 @@ TerminalTraits TraitsOf(const GetEnv& get_env, const std::function<bool()>& inst
   const char* term_value = get_env("TERM");
   std::string term = term_value != nullptr ? term_value : "";
   traits.cursor_shapes = CursorShapesOf(term);
+  traits.cursor_in_default_foreground = CursorInDefaultForeground(term);
   std::optional<bool> bce, cup;
+  std::optional<std::string> se;
   if (const std::optional<TerminfoEntry> entry = ReadTerminfoEntry(term, TerminfoDirectories(get_env))) {
     bce = entry->background_erase;
     cup = entry->cursor_address;
+    traits.keypad_on = entry->keypad_transmit;
+    traits.keypad_off = entry->keypad_local;
+    se = entry->cursor_style_reset;
   }
+  traits.cursor_style_reset = CursorStyleReset(traits.cursor_shapes, se);
   traits.erase_fills_background = EraseFillsBackground(term, bce);
   traits.addresses_cursor = AddressesCursor(term, cup);
   return traits;

@@ -11,7 +11,9 @@ platform::PendingEvents g_pending;
 HANDLE g_wake = nullptr;
 CRITICAL_SECTION g_end_lock;
 
-BOOL WINAPI OnControl(DWORD event) {
+}  // namespace
+
+BOOL WINAPI ConsoleControl::OnEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -29,8 +31,6 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
-}  // namespace
-
 std::unique_ptr<ConsoleControl> ConsoleControl::Start(std::string& error) {
   g_breaks = 0;
   g_pending.Clear();
@@ -40,7 +40,7 @@ std::unique_ptr<ConsoleControl> ConsoleControl::Start(std::string& error) {
     return nullptr;
   }
   InitializeCriticalSection(&g_end_lock);
-  if (!SetConsoleCtrlHandler(OnControl, TRUE)) {
+  if (!SetConsoleCtrlHandler(OnEvent, TRUE)) {
     error = "cannot watch the console's control keys (error " + std::to_string(GetLastError()) + ")";
     DeleteCriticalSection(&g_end_lock);
     CloseHandle(g_wake);
@@ -51,7 +51,7 @@ std::unique_ptr<ConsoleControl> ConsoleControl::Start(std::string& error) {
 
 ConsoleControl::~ConsoleControl() {
   HoldEnd(false);
-  SetConsoleCtrlHandler(OnControl, FALSE);
+  SetConsoleCtrlHandler(OnEvent, FALSE);
 }
 
 int ConsoleControl::TakeBreaks() {

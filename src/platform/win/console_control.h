@@ -30,6 +30,8 @@ class ConsoleControl {
   platform::PendingEvents& pending();
   // While held, from a file's first write to its close, an end by the window's close waits.
   void HoldEnd(bool hold);
+  // What the system calls, on a thread of its own, for each control event.
+  static BOOL WINAPI OnEvent(DWORD event);
 
  private:
   ConsoleControl() = default;

@@ -208,6 +208,9 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
   Pty pty(30, 80);
   termios before = ModesOf(pty);
   Child child(pty, [](int report) {
+    // An entry with smkx, rmkx and Se, whatever terminal runs the tests.
+    setenv("TERM", "xterm-256color", 1);
+    setenv("TERMINFO", HOST_TEST_DATA "/terminfo", 1);
     // The glyphs are drawn in UTF-8 only when the locale says so; a bare CI machine sets none.
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
@@ -256,7 +259,12 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
   vterm_free(vt);
 
   EXPECT_NE(child.output().find("\x1B[?25h"), std::string::npos);
-  EXPECT_EQ(child.output().substr(child.output().size() - kRestoreSequence.size()), kRestoreSequence);
+  // The keys in the mode the entry describes from the first byte on; at the end back in their
+  // normal mode, and the cursor style the run set given back as the entry says.
+  EXPECT_TRUE(child.output().starts_with("\x1B[?1h\x1B=")) << child.output();
+  const std::string end = std::string(kRestoreSequence) + "\x1B[?1l\x1B>" + "\x1B[2 q";
+  EXPECT_TRUE(child.output().ends_with(end)) << child.output();
+  EXPECT_EQ(child.output().find("\x1B[0 q"), std::string::npos);
   EXPECT_EQ(child.output().find("\x1B[?1049h"), std::string::npos);  // the main screen
   ExpectSameModes(ModesOf(pty), before);
 }
@@ -357,6 +365,25 @@ TEST(HostPc, CtrlCIsTheBreakKeyHandledAtOnce) {
   child.Type("\x03");
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(child.Report(), "calls 1\nkey 0\nnext 4209\n");  // 4209: 1071h, q
+}
+
+// The search makes calls without ever waiting: a Ctrl-C then is handled at the very next one.
+TEST(HostPc, CtrlCWhileTheProgramIsBusyIsHandledAtItsNextCall) {
+  Pty pty(25, 80);
+  Child child(pty, [](int report) {
+    return WithHost([&](HostPc& pc) {
+      CountingBreak handler;
+      pc.SetVector(platform::vectors::kCtrlBreak, &handler);
+      pc.ShiftFlags();
+      raise(SIGINT);
+      const int before = handler.calls;
+      pc.ShiftFlags();
+      ReportLine(report, std::to_string(before) + " then " + std::to_string(handler.calls));
+      return 0;
+    });
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.Report(), "0 then 1\n");
 }
 
 TEST(HostPc, FatalSignalEndsWithItsStatusAndRestoresTheTerminal) {
@@ -478,6 +505,32 @@ TEST(SignalWatch, BreaksAndResizesAreCountedAndWakeTheWaits) {
   watch->HoldFatal(true);
   raise(SIGTERM);
   EXPECT_EQ(watch->HeldFatal(), SIGTERM);
+}
+
+// Started under nohup, or by any parent that ignores an ending signal, the program lives through
+// that signal as its starter asked: it is neither caught nor held.
+TEST(SignalWatch, AnEndingSignalIgnoredAtStartStaysIgnored) {
+  for (int signal_number : {SIGHUP, SIGTERM, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(signal_number, SIG_IGN);
+      std::string error;
+      std::unique_ptr<SignalWatch> watch = SignalWatch::Start({}, error);
+      if (!watch) _exit(2);
+      raise(signal_number);
+      watch->HoldFatal(true);
+      raise(signal_number);
+      struct sigaction now{};
+      if (sigaction(signal_number, nullptr, &now) != 0) _exit(3);
+      _exit(now.sa_handler == SIG_IGN && watch->HeldFatal() == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // A write past the file-size limit must come back as an error, not end the program with the

@@ -383,6 +383,44 @@ TEST(Renderer, CursorShownHiddenAndStyled) {
   EXPECT_EQ(emulator.Cursor().col, 4);
 }
 
+// Where the terminal's cursor may vanish over a dark cell, the cell under a shown cursor has its
+// colours swapped: on a glyph, over a blank, and back to the buffer's once the cursor moves on
+// or hides. The cursor keeps its style.
+TEST(Renderer, TheCellUnderTheCursorIsLitWhereAsked) {
+  std::vector<Cell> buffer = HeaderLikeScreen(25);
+  buffer[7 * 80 + 30] = {'C', 0x0F};
+  buffer[7 * 80 + 31] = {' ', 0x0F};
+  Emulator emulator(25, 80);
+  Renderer renderer({.lit_cursor_cell = true}, 25, 80);
+  struct Step {
+    int column;
+    CursorStyle style;
+    int fg, bg;  // of the cell at row 7, column 30
+  };
+  const Step steps[] = {
+      {30, CursorStyle::Underline, AnsiIndex(0), AnsiIndex(15)},
+      {31, CursorStyle::Bar, AnsiIndex(15), AnsiIndex(0)},
+      {30, CursorStyle::Hidden, AnsiIndex(15), AnsiIndex(0)},
+      {30, CursorStyle::Bar, AnsiIndex(0), AnsiIndex(15)},
+  };
+  for (Step step : steps) {
+    emulator.Feed(Frame(renderer, ViewOf(buffer, 25, 7, step.column, step.style)));
+    VTermScreenCell cell = emulator.CellAt(7, 30);
+    EXPECT_EQ(cell.chars[0], U'C');
+    EXPECT_EQ(IndexOf(cell.fg), step.fg) << step.column;
+    EXPECT_EQ(IndexOf(cell.bg), step.bg) << step.column;
+    if (step.column == 31) {
+      EXPECT_EQ(IndexOf(emulator.CellAt(7, 31).bg), AnsiIndex(15)) << "a blank under the cursor";
+    }
+    if (step.style != CursorStyle::Hidden) {
+      EXPECT_EQ(emulator.Cursor().col, step.column);
+    }
+  }
+  EXPECT_EQ(emulator.cursor_shape(), VTERM_PROP_CURSORSHAPE_BAR_LEFT);
+  emulator.Feed(Frame(renderer, ViewOf(buffer, 25, 7, 30, CursorStyle::Hidden)));
+  EXPECT_TRUE(ShowsBuffer(emulator, buffer, 25));
+}
+
 // The Linux console shows a DECSCUSR's last letter; it takes its own cursor size instead, and
 // only when the shape changes.
 TEST(Renderer, TheConsoleGetsItsCursorSizeAndNoCursorStyle) {

@@ -1,17 +1,22 @@
 // The key decoder against what each terminal type sends for the keys DOVOZE uses, in both
 // cursor-key modes and in keypad application mode. The sequences come from the terminfo
-// database, taken once into data/terminal_keys.txt (data/make_terminal_keys.py), so that this
-// test needs no terminfo.
+// database, taken once into data/terminal_keys.txt (data/make_terminal_keys.py), so that the
+// decoder's test needs no terminfo. They are what a terminal sends once its entry's smkx is in
+// effect, as DOVOZE puts it: the file holds each smkx too, and the program's own reading of
+// the installed entries must send the same.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/key_decoder.h"
+#include "platform/host/terminal_traits.h"
 
 namespace dovoze::host {
 namespace {
@@ -20,7 +25,8 @@ struct Row {
   std::string terminal, capability, bytes, key;
 };
 
-std::vector<Row> ReadRows() {
+// The rows of the keys; the rows of each terminal's smkx go into keypad_modes when given.
+std::vector<Row> ReadRows(std::map<std::string, std::string>* keypad_modes = nullptr) {
   std::ifstream in(std::string(HOST_TEST_DATA) + "/terminal_keys.txt");
   std::vector<Row> rows;
   std::string line;
@@ -35,6 +41,10 @@ std::vector<Row> ReadRows() {
     std::getline(fields, row.key, '\t');
     std::istringstream bytes(hex);
     for (unsigned byte; bytes >> std::hex >> byte;) row.bytes += static_cast<char>(byte);
+    if (row.capability == "smkx") {
+      if (keypad_modes != nullptr) (*keypad_modes)[row.terminal] = row.bytes;
+      continue;
+    }
     rows.push_back(row);
   }
   return rows;
@@ -104,6 +114,24 @@ TEST(TerminalKeys, EachTerminalTypesSequencesDecodeToTheirKeys) {
       EXPECT_EQ(Decode(*other), expected)
           << row.terminal << " " << row.capability << " in the other cursor mode: " << Printable(*other);
     }
+  }
+}
+
+// The mode the rows describe is the mode the program puts each terminal in: what it reads as
+// the keypad's start from the installed entry is the smkx the rows were taken with (none for a
+// terminal without one: its keys never change mode).
+TEST(TerminalKeys, TheProgramSendsTheSmkxTheRowsWereTakenWith) {
+  std::map<std::string, std::string> keypad_modes;
+  std::vector<Row> rows = ReadRows(&keypad_modes);
+  ASSERT_FALSE(keypad_modes.empty());
+  std::set<std::string> terminals;
+  for (const Row& row : rows) terminals.insert(row.terminal);
+  for (const std::string& terminal : terminals) {
+    GetEnv env = [&terminal](const char* name) -> const char* {
+      return std::string_view(name) == "TERM" ? terminal.c_str() : nullptr;
+    };
+    const std::string expected = keypad_modes.contains(terminal) ? keypad_modes.at(terminal) : "";
+    EXPECT_EQ(Printable(TraitsOf(env, [] { return true; }).keypad_on), Printable(expected)) << terminal;
   }
 }
 

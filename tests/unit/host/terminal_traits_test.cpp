@@ -81,6 +81,15 @@ TEST(TerminalTraits, OnlyTheLinuxConsoleTakesItsOwnCursorSize) {
   }
 }
 
+TEST(TerminalTraits, RxvtAndMltermDrawTheirCursorInTheirDefaultForeground) {
+  for (const char* term : {"rxvt-unicode-256color", "rxvt", "mlterm", "mlterm-256color"}) {
+    EXPECT_TRUE(CursorInDefaultForeground(term)) << term;
+  }
+  for (const char* term : {"xterm-256color", "st-256color", "screen", "linux", ""}) {
+    EXPECT_FALSE(CursorInDefaultForeground(term)) << term;
+  }
+}
+
 TEST(TerminalTraits, BackgroundEraseFromTheCompiledEntry) {
   const std::vector<std::string> directories = {"/nonexistent", kTerminfo};
   EXPECT_EQ(BackgroundErase("xterm-256color", directories), true) << "an entry with 32-bit numbers";
@@ -177,6 +186,7 @@ std::optional<std::optional<bool>> BackgroundEraseWithin(std::chrono::seconds li
 
 TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
   const std::string linux_entry = FileBytes(kTerminfo + "/l/linux");
+  int keeper = -1;  // a reader that keeps a FIFO's bytes while none other is open
   struct Case {
     const char* name;
     const char* term;
@@ -185,6 +195,15 @@ TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
   const Case cases[] = {
       {"a directory", "dir", [](const fs::path& place) { fs::create_directories(place); }},
       {"a FIFO nobody writes", "fifo", [](const fs::path& place) { ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0); }},
+      {"a FIFO holding a whole entry, its writer gone", "full",
+       [&](const fs::path& place) {
+         ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+         const int both = ::open(place.c_str(), O_RDWR | O_NONBLOCK);
+         ASSERT_GE(both, 0);
+         ASSERT_EQ(::write(both, linux_entry.data(), linux_entry.size()), static_cast<ssize_t>(linux_entry.size()));
+         keeper = ::open(place.c_str(), O_RDONLY | O_NONBLOCK);  // holds the bytes once the writer is gone
+         ::close(both);
+       }},
       {"/dev/zero", "zero", [](const fs::path& place) { fs::create_symlink("/dev/zero", place); }},
       {"a huge file that begins as an entry with bce",  "huge",
        [&](const fs::path& place) {
@@ -212,6 +231,8 @@ TEST(TerminalTraits, WhatIsNoEntryFileIsNoEntry) {
       continue;
     }
     EXPECT_EQ(*answer, std::nullopt) << c.name;
+    if (keeper >= 0) ::close(keeper);
+    keeper = -1;
   }
 }
 
@@ -306,6 +327,30 @@ TEST(TerminalTraits, AllOfItFromTheEnvironment) {
   EXPECT_TRUE(traits.erase_fills_background);
   EXPECT_TRUE(traits.addresses_cursor);
   EXPECT_FALSE(TraitsOf(EnvironmentOf({{"TERM", "dumb"}, {"TERMINFO", kTerminfo}}), [] { return false; }).addresses_cursor);
+}
+
+// The keys' mode and the cursor style's reset as each entry says; an entry without Se gets
+// the steady block, never ESC [ 0 SP q, which xterm-like emulators take as a blinking one.
+TEST(TerminalTraits, KeypadModeAndCursorStyleResetFromTheEntry) {
+  struct Case {
+    const char* term;
+    const char* keypad_on;
+    const char* keypad_off;
+    const char* cursor_style_reset;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1B[?1h\x1B=", "\x1B[?1l\x1B>", "\x1B[2 q"},
+      {"screen", "\x1B[?1h\x1B=", "\x1B[?1l\x1B>", "\x1B[2 q"},  // no Se
+      {"linux", "", "", "\x1B[?0c"},
+      {"no-such-terminal", "", "", "\x1B[2 q"},
+  };
+  for (const Case& c : cases) {
+    TerminalTraits traits = TraitsOf(EnvironmentOf({{"TERM", c.term}, {"TERMINFO", kTerminfo}}), [] { return true; });
+    EXPECT_EQ(traits.keypad_on, c.keypad_on) << c.term;
+    EXPECT_EQ(traits.keypad_off, c.keypad_off) << c.term;
+    EXPECT_EQ(traits.cursor_style_reset, c.cursor_style_reset) << c.term;
+  }
+  EXPECT_EQ(CursorStyleReset(CursorShapes::Styles, "\x1B[1 q"), "\x1B[1 q") << "VTE's own";
 }
 
 }  // namespace

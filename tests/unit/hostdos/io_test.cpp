@@ -155,6 +155,60 @@ TEST(HostDosIo, AWriteBeyondTheRoomLeftStoresNothingAndComesUpShortWithoutAnErro
   EXPECT_EQ(ReadFile(dir / "f"), "y");
 }
 
+// DOS's positions are unsigned 32-bit numbers: a file of 3 GiB (sparse) is read and written at
+// its end, reached from the end and from the start alike.
+TEST(HostDosIo, PositionsPast2GiBAreReachedFromTheEndAndFromTheStart) {
+  TempDir dir;
+  constexpr uint32_t kSize = 0xC0000000;  // 3 GiB
+  constexpr uint32_t kNearEnd = kSize - 100;
+  {
+    int fd = open((dir / "f").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    ASSERT_EQ(pwrite(fd, "MARK", 4, kNearEnd), 4);
+    close(fd);
+  }
+  CriticalScript script;
+  auto dos = MakeDos(script);
+  uint16_t handle = OpenOrFail(*dos, dir / "f", kAccessReadWrite);
+  EXPECT_EQ(dos->Seek(handle, -100, platform::kSeekFromEnd).value, kNearEnd);
+  uint8_t bytes[4] = {};
+  EXPECT_EQ(dos->Read(handle, bytes, 4).value, 4u);
+  EXPECT_EQ(std::string(bytes, bytes + 4), "MARK");
+  EXPECT_EQ(dos->Seek(handle, static_cast<int32_t>(kNearEnd), platform::kSeekFromStart).value, kNearEnd);
+  EXPECT_EQ(WriteText(*dos, handle, "mark").value, 4u);
+  EXPECT_EQ(dos->Close(handle).error, 0);
+  int fd = open((dir / "f").c_str(), O_RDONLY);
+  char got[4] = {};
+  EXPECT_EQ(pread(fd, got, 4, kNearEnd), 4);
+  close(fd);
+  EXPECT_EQ(std::string(got, 4), "mark");
+  struct stat status = {};
+  stat((dir / "f").c_str(), &status);
+  EXPECT_EQ(status.st_size, kSize) << "the length kept";
+}
+
+// The limit is the size the file may have: a write that ends exactly there is stored whole.
+TEST(HostDosIo, AWriteEndingExactlyAtTheFileSizeLimitIsStoredWhole) {
+  TempDir dir;
+  WriteFile(dir / "f", "");
+  std::optional<std::vector<long long>> result = InChild([&] {
+    CriticalScript script;
+    auto dos = MakeDos(script);
+    uint16_t handle = static_cast<uint16_t>(dos->Open(DosForm(dir / "f"), kAccessReadWrite).value);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10, 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::DosResult first = WriteText(*dos, handle, "012345678");
+    platform::DosResult last = WriteText(*dos, handle, "9");
+    platform::DosResult beyond = WriteText(*dos, handle, "x");
+    platform::DosResult closed = dos->Close(handle);
+    return std::vector<long long>{first.value, last.error, last.value, beyond.value, closed.error};
+  });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (std::vector<long long>{9, 0, 1, 0, 0}));
+  EXPECT_EQ(ReadFile(dir / "f"), "0123456789");
+}
+
 // The same on a real full disk: a tiny file system of its own, in a mount namespace of the child
 // alone. Skipped where the machine allows no such namespace.
 TEST(HostDosIo, AWriteToAFullDiskStoresNothingAndComesUpShortWithoutAnError) {

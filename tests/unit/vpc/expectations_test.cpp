@@ -117,6 +117,42 @@ TEST(CheckScenario, VectorsLeftChanged) {
   EXPECT_EQ(failures[0].message, "expected vectors-restored, found a vector changed");
 }
 
+// A file of 3 GiB held sparsely, its block at the end: checked and dumped by its bytes, a byte
+// written in one of its holes seen as any other.
+TEST(CheckScenario, SparseFilesByTheirBytes) {
+  constexpr uint32_t kSize = 3u << 30;
+  sim::SimFile file = sim::SimFile::Sparse(kSize);
+  file.Write(kSize - 17, std::vector<uint8_t>{0x08, 'V', 'U', 'Z', '8', '0', '1', 'I', 'Z', 1, 0, 0, 0, 0, 0, 5, 0});
+  Outcome outcome = Fixture();
+  outcome.files_at_start = {{"C:\\BIG.EXE", file}, {"C:\\SAME.EXE", file}};
+  sim::SimFile written = file;
+  written.Write(100, std::vector<uint8_t>{0x01});
+  sim::SimFile same = file;
+  same.Write(kSize - 17, std::vector<uint8_t>{0x08});  // its own byte again
+  outcome.files = {{"C:\\BIG.EXE", written}, {"C:\\SAME.EXE", same}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"expect file C:\\SAME.EXE unchanged", ""},
+      {"expect file C:\\BIG.EXE unchanged", "expected C:\\BIG.EXE unchanged, found byte 01 at 100"},
+      {"expect bytes C:\\BIG.EXE 3221225470 05 00", ""},
+      {"expect bytes C:\\BIG.EXE 99 00 01 00", ""},
+      {"expect bytes C:\\BIG.EXE 3221225470 05 00 00", "expected bytes at 3221225470 of C:\\BIG.EXE 05 00 00, found 05 00"},
+      {"expect size C:\\BIG.EXE 3221225472", ""},
+  };
+  for (const auto& [line, message] : cases) {
+    std::vector<Failure> failures = Check(line, outcome);
+    ASSERT_EQ(failures.size(), message.empty() ? 0u : 1u) << line;
+    if (!message.empty()) {
+      EXPECT_EQ(failures[0].message, message) << line;
+    }
+  }
+  std::ostringstream out;
+  Dump(outcome, out);
+  EXPECT_NE(out.str().find("file C:\\BIG.EXE size 3221225472 stamp 1994-03-01 14:32:10 marker at 3221225455: "
+                           "08 56 55 5A 38 30 31 49 5A 01 00 00 00 00 00 05 00\n"),
+            std::string::npos)
+      << out.str();
+}
+
 TEST(Report, EveryFailureWithFileAndLine) {
   auto failures = Check(
       "file C:\\UTIL\\VOV.EXE 40\n"

@@ -2,6 +2,8 @@
 #include "platform/win/win_dos.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
 
 #include <string>
 #include <vector>
@@ -180,6 +182,40 @@ TEST_F(WinDosTest, AWriteInPlaceKeepsTheLengthAndAMoveOutsideDosPositionsIsRefus
   EXPECT_TRUE(dos_->Close(handle).ok());
   EXPECT_FALSE(dos_->WritePending());
   EXPECT_EQ(Contents(L"VOV.EXE"), "0123456ab9");
+}
+
+// A file of 3 GiB (sparse where the file system has holes) is read and written at its end,
+// reached from the end and from the start alike.
+TEST_F(WinDosTest, PositionsPast2GiBAreReachedFromTheEndAndFromTheStart) {
+  constexpr uint32_t kSize = 0xC0000000;
+  constexpr uint32_t kNearEnd = kSize - 100;
+  MakeFile(L"BIG.EXE", "");
+  HANDLE file = CreateFileW(Wide(L"BIG.EXE").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD sparse = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &sparse, nullptr);
+  LARGE_INTEGER at = {};
+  at.QuadPart = kNearEnd;
+  ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, "MARK", 4, &written, nullptr));
+  at.QuadPart = kSize;
+  ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(file));
+  CloseHandle(file);
+
+  auto handle = static_cast<uint16_t>(dos_->Open(Dos(L"BIG.EXE"), kAccessReadWrite).value);
+  EXPECT_EQ(dos_->Seek(handle, -100, platform::kSeekFromEnd).value, kNearEnd);
+  uint8_t bytes[4] = {};
+  EXPECT_EQ(dos_->Read(handle, bytes, 4).value, 4u);
+  EXPECT_EQ(std::string(bytes, bytes + 4), "MARK");
+  EXPECT_EQ(dos_->Seek(handle, static_cast<int32_t>(kNearEnd), platform::kSeekFromStart).value, kNearEnd);
+  const uint8_t patch[] = {'m', 'a', 'r', 'k'};
+  EXPECT_EQ(dos_->Write(handle, patch, 4).value, 4u);
+  EXPECT_EQ(dos_->Seek(handle, -100, platform::kSeekFromEnd).value, kNearEnd);
+  EXPECT_EQ(dos_->Read(handle, bytes, 4).value, 4u);
+  EXPECT_EQ(std::string(bytes, bytes + 4), "mark");
+  EXPECT_TRUE(dos_->Close(handle).ok());
 }
 
 TEST_F(WinDosTest, AStampSetIsAppliedAtTheCloseAfterTheWrites) {

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes terminal_keys.txt: what each terminal type sends for the keys DOVOZE uses, from the
 terminfo database (infocmp), once; the key decoder's test reads the file and needs no terminfo.
+An entry's key strings are what the terminal sends once its smkx is in effect, which DOVOZE
+sends at the start: each terminal's smkx is a row too (key "mode"), for the test that the
+program sends the same.
 
     python3 tests/unit/host/data/make_terminal_keys.py > tests/unit/host/data/terminal_keys.txt
 """
@@ -58,7 +61,7 @@ def capabilities(terminal):
     caps = {}
     for line in text.splitlines():
         m = re.match(r"^\s+([A-Za-z0-9]+)=(.*),$", line)
-        if m and (m.group(1) in KEYS or m.group(1) in KEYPAD):
+        if m and (m.group(1) in KEYS or m.group(1) in KEYPAD or m.group(1) == "smkx"):
             caps[m.group(1)] = unescape(m.group(2))
     return caps
 
@@ -75,6 +78,8 @@ def keypad_key(cap, value, caps):
 print("# terminal capability bytes key -- from infocmp, by make_terminal_keys.py")
 for terminal in TERMINALS:
     caps = capabilities(terminal)
+    if "smkx" in caps:
+        print(terminal, "smkx", " ".join("%02X" % b for b in caps["smkx"]), "mode", sep="\t")
     for cap in list(KEYS) + KEYPAD:
         if cap not in caps:
             continue
