@@ -23,7 +23,7 @@ esac
 
 source scripts/summary.sh
 source scripts/packages.sh
-ensure_packages cmake g++ make libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev dpkg-dev file man-db lintian screen ncurses-term strace
+ensure_packages cmake g++ make libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev dpkg-dev file man-db lintian screen ncurses-term strace fusefat dosfstools
 
 jobs=${DOVOZE_JOBS:-$(nproc)}  # DOVOZE_JOBS: fewer on a shared machine
 # run_suite NAME DIR CMAKE_ARGS...: configures, builds and runs ctest in DIR; a build that fails

@@ -205,17 +205,26 @@ void GuardedFile::KeepModifiedOf(const GuardedFile& model) {
   stamp_ = files_.StampOf(model.opened_.modified);
 }
 
+// Some file systems take a time and keep another (FAT through FUSE keeps none it is given): the
+// stamp is read back, to DOS's two seconds, which every file system keeps.
+uint16_t GuardedFile::ApplyStamp() {
+  if (FileFault fault = calls_.Run([&] { return file_->SetModified(*stamp_time_); }, true)) {
+    if (reason_.empty()) reason_ = "cannot set the date and time of " + name_;
+    return fault.error;
+  }
+  FileState now;
+  if (FileFault fault = calls_.Run([&] { return file_->State(now); }, true)) return fault.error;
+  if (files_.StampOf(now.modified) == files_.StampOf(*stamp_time_)) return 0;
+  if (reason_.empty()) reason_ = "the file system did not keep the date and time set on " + name_;
+  return dos_error::kAccessDenied;
+}
+
 uint16_t GuardedFile::Close() {
   closed_ = true;
   uint16_t error = 0;
-  if (stamp_time_) {
-    // After the last write, so that it sticks. A stamp that does not stick fails the close: the
-    // file is not as the run says it leaves it.
-    if (FileFault fault = calls_.Run([&] { return file_->SetModified(*stamp_time_); }, true)) {
-      error = fault.error;
-      if (reason_.empty()) reason_ = "cannot set the date and time of " + name_;
-    }
-  }
+  // After the last write, so that it sticks. A stamp that does not stick fails the close: the
+  // file is not as the run says it leaves it.
+  if (stamp_time_) error = ApplyStamp();
   if (written_ || stamp_time_) {
     FileFault flushed = calls_.Run([&] { return file_->Flush(); }, false);
     if (!error) error = flushed.error;

@@ -57,6 +57,8 @@ class GuardedFile {
   // Undoes a write cut short: the bytes it changed from before, the length, the time.
   bool PutBack(uint64_t at, const std::vector<uint8_t>& before, std::size_t count);
   void KeepStamp();
+  // Sets the stamp and reads it back; 0, or the error that fails the close.
+  uint16_t ApplyStamp();
 
   std::unique_ptr<HostFile> file_;
   HostFiles& files_;

@@ -3,6 +3,8 @@
 // the screen; a run killed at any system call of the write phase leaves the file as it was or
 // patched whole.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/command_run.h"
 #include "e2e/dialogue_checks.h"
 #include "e2e/dovoze_fixture.h"
 
@@ -102,6 +105,59 @@ TEST_F(GuardedFile, AFileOf4GiBIsRefusedBeforeAnythingIsReadOrWritten) {
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_blocks, before.st_blocks) << "written into";
+}
+
+// ---- A file system that keeps no times ----------------------------------------------------
+
+// FAT through FUSE (fusefat): neither time moves when another program rewrites the file.
+// Mounted on the PATH directory for the test's length.
+class OnFat : public GuardedFile {
+ protected:
+  void SetUp() override {
+    GuardedFile::SetUp();
+    if (!fs::exists("/usr/bin/fusefat") || !fs::exists("/sbin/mkfs.vfat")) GTEST_SKIP() << "no fusefat or mkfs.vfat";
+    const fs::path image = Root() / "fat.img";
+    const std::vector<std::string> path = {"PATH=/usr/sbin:/sbin:/usr/bin:/bin"};
+    CommandResult made = RunCommand({"/usr/bin/truncate", "-s", "4M", image.string()}, path, Root().string(), true);
+    if (made.status.code == 0) made = RunCommand({"/sbin/mkfs.vfat", image.string()}, path, Root().string(), true);
+    ASSERT_EQ(made.status.code, 0) << made.err;
+    CommandResult mounted =
+        RunCommand({"/usr/bin/fusefat", "-o", "rw+", image.string(), PathDirectory().string()}, path, Root().string(), true);
+    if (mounted.status.code != 0) GTEST_SKIP() << "cannot mount through FUSE here: " << mounted.err;
+    mounted_ = true;
+    target_ = PathDirectory() / "VOV.EXE";
+    ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(target_, {"--offset", "9000"}));
+    original_ = ReadWholeFile(target_);
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(PathDirectory().c_str(), MNT_DETACH);
+    GuardedFile::TearDown();
+  }
+
+  fs::path target_;
+  bool mounted_ = false;
+};
+
+// Only the bytes under the write tell: they are not the ones the run read there.
+TEST_F(OnFat, ASameSizeRewriteWhileTheDialogueWaitsIsSeenByItsBytes) {
+  Start();
+  ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
+  struct stat before = {};
+  ASSERT_EQ(::stat(target_.c_str(), &before), 0);
+  const int fd = ::open(target_.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ASSERT_EQ(::pwrite(fd, "THEIRS!!", 8, kFieldsAt), 8);
+  ::close(fd);
+  struct stat after = {};
+  ASSERT_EQ(::stat(target_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "the times moved: not what this test is about";
+  const std::string theirs = ReadWholeFile(target_);
+  run().SendKeys("l\r");
+  for (int row = 7; row <= 9; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "y\r"));
+  ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
+  ExpectExit();
+  EXPECT_EQ(screen().Text(23, 1, 80), Padded("I/O error while writing VOV.EXE !")) << Diagnostics();
+  EXPECT_TRUE(ReadWholeFile(target_) == theirs) << "the other program's bytes were written over";
 }
 
 // ---- Killed in the write phase ----------------------------------------------------------

@@ -40,6 +40,7 @@ struct FakeDisk {
   bool room = true;
   const char* no_stamp = nullptr;
   bool set_modified_fails = false;
+  bool set_modified_ignored = false;  // the call succeeds and the time stays
 
   // What was called.
   int writes = 0;
@@ -127,7 +128,7 @@ class FakeFile : public HostFile {
   }
   FileFault SetModified(FileTime time) override {
     if (disk_.set_modified_fails) return {dos_error::kAccessDenied};
-    inode_->modified = time;
+    if (!disk_.set_modified_ignored) inode_->modified = time;
     disk_.Touch(*inode_, false);
     return {};
   }

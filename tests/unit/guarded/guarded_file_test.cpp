@@ -205,14 +205,32 @@ TEST_F(Guarded, AFileWhoseStampCannotBeKeptOrThatDosCannotAddressIsRefusedAtTheO
   EXPECT_EQ(dos.Seek(static_cast<uint16_t>(opened.value), -1, kSeekFromEnd).value, 0xFFFFFFFEu);
 }
 
-// A stamp that does not stick after the write: the close says so, never a clean end.
-TEST_F(Guarded, AStampThatCannotBeSetAfterTheWriteFailsTheClose) {
-  const uint16_t handle = Open();
-  ASSERT_EQ(WriteAt(handle, 10, "XY").value, 2u);
-  ASSERT_TRUE(dos_.SetStamp(handle, 123456).ok());
-  disk_.set_modified_fails = true;
-  EXPECT_EQ(dos_.Close(handle).error, kAccessDenied);
-  EXPECT_EQ(dos_.Reason(), std::string("cannot set the date and time of ") + kName);
+// A stamp that does not stick after the write: the close says so, never a clean end. One the
+// file system takes and does not keep is read back.
+TEST_F(Guarded, AStampThatDoesNotStickAfterTheWriteFailsTheClose) {
+  struct Case {
+    const char* what;
+    bool fails, ignored;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"refused", true, false, "cannot set the date and time of "},
+      {"taken and not kept", false, true, "the file system did not keep the date and time set on "},
+      {"kept", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    disk.Make(kName, kOriginal);
+    FakeFiles files(disk);
+    DosFiles dos(files, nullptr);
+    const auto handle = static_cast<uint16_t>(dos.Open(kName, kAccessReadWrite).value);
+    ASSERT_EQ(dos.Write(handle, reinterpret_cast<const uint8_t*>("XY"), 2).value, 2u);
+    ASSERT_TRUE(dos.SetStamp(handle, 123456).ok());
+    disk.set_modified_fails = c.fails;
+    disk.set_modified_ignored = c.ignored;
+    EXPECT_EQ(dos.Close(handle).error, *c.reason ? kAccessDenied : 0) << c.what;
+    EXPECT_EQ(dos.Reason(), *c.reason ? std::string(c.reason) + kName : "") << c.what;
+  }
 }
 
 // Positions from 2 GiB to 4 GiB less a byte, as the search of a large file asks for them.

@@ -1,6 +1,9 @@
 // DOS on real Win32 files, in a temporary directory of their own.
 #include "platform/win/win_dos.h"
 
+#include <windows.h>
+#include <winioctl.h>  // the sparse-file control, which the lean windows.h leaves out
+
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
