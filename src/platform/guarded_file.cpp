@@ -6,6 +6,10 @@
 
 namespace dovoze::platform {
 
+namespace {
+constexpr const char* kChanged = "it was changed or replaced since it was read; nothing was written";
+}
+
 GuardedFile::GuardedFile(std::unique_ptr<HostFile> file, HostFiles& files, DeviceCalls& calls, uint8_t mode,
                          const FileState& opened, std::string name, std::string& reason)
     : file_(std::move(file)),
@@ -50,8 +54,7 @@ uint16_t GuardedFile::ChangedSinceSeen() {
   if (FileFault fault = calls_.Run([&] { return file_->State(held); }, true)) return fault.error;
   FileState named;
   if (file_->NamedState(named) || !named.SameFile(held) || !held.Unchanged(seen_)) {
-    calls_.Note(FileFault{dos_error::kInvalidDiskChange}.Because(
-        "it was changed or replaced since it was read; nothing was written"));
+    calls_.Note(FileFault{dos_error::kInvalidDiskChange}.Because(kChanged));
     return dos_error::kInvalidDiskChange;
   }
   return 0;
@@ -93,7 +96,10 @@ DosResult GuardedFile::WriteWhole(const uint8_t* buffer, uint16_t count) {
   std::optional<std::vector<uint8_t>> before = BytesAt(at, count, error);
   // A file that only lets itself be written is written unchecked, as DOS would.
   if (!before && mode_ != kAccessWrite) return {error};
-  if (before && !bytes_.StillAsSeen(at, before->data(), before->size())) return {dos_error::kInvalidDiskChange};
+  if (before && !bytes_.StillAsSeen(at, before->data(), before->size())) {
+    calls_.Note(FileFault{dos_error::kInvalidDiskChange}.Because(kChanged));
+    return {dos_error::kInvalidDiskChange};
+  }
 
   if (!file_->RoomFor(at, count)) {
     calls_.Note(FileFault{dos_error::kDiskFull}.Because("no room for it on the disk or under the file size limit"));

@@ -140,7 +140,9 @@ class OnFat : public GuardedFile {
 
 // Only the bytes under the write tell: they are not the ones the run read there.
 TEST_F(OnFat, ASameSizeRewriteWhileTheDialogueWaitsIsSeenByItsBytes) {
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
   struct stat before = {};
   ASSERT_EQ(::stat(target_.c_str(), &before), 0);
@@ -157,6 +159,9 @@ TEST_F(OnFat, ASameSizeRewriteWhileTheDialogueWaitsIsSeenByItsBytes) {
   ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
   ExpectExit();
   EXPECT_EQ(screen().Text(23, 1, 80), Padded("I/O error while writing VOV.EXE !")) << Diagnostics();
+  EXPECT_EQ(ReadWholeFile(StderrFile()),
+            "dovoze: " + (PathDirectory() / "VOV.EXE").string() +
+                ": it was changed or replaced since it was read; nothing was written\n");
   EXPECT_TRUE(ReadWholeFile(target_) == theirs) << "the other program's bytes were written over";
 }
 
