@@ -126,7 +126,7 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   emergency.modes = terminal->saved_modes();
   emergency.restore = RestoreSequenceFor(traits);
   emergency.cursor_reset = traits.cursor_style_reset;
-  emergency.below = kBelowScreenSequence;
+  emergency.below = std::string(kBelowScreenSequence) + std::string(kEraseBelowSequence);
   auto tone = std::make_unique<Tone>(terminal->fd());
   emergency.speaker = tone->speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
@@ -310,7 +310,8 @@ void HostPc::RestoreTerminal() {
 }
 
 std::string HostPc::Restore() const {
-  return renderer_->cursor_styled() ? restore_ + cursor_reset_ : restore_;
+  std::string restore = drawn_ ? std::string(kEraseBelowSequence) + restore_ : restore_;
+  return renderer_->cursor_styled() ? restore + cursor_reset_ : restore;
 }
 
 void HostPc::RepeatFinalLineIfHidden() {
