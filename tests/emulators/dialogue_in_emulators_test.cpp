@@ -1,5 +1,5 @@
-// A whole dialogue in real terminal emulators under a private X server: typed with xdotool as a
-// person types it, judged from screenshots. At each question the field's cursor must be seen
+// A whole dialogue in real terminal emulators (xterm, urxvt, st, mlterm) under a private X
+// server: typed with xdotool as a person types it, judged from screenshots. At each question the field's cursor must be seen
 // (an underline in overwrite, a bar after Insert), the colours of a few known cells must be the
 // emulator's own palette over DOVOZE's black, VOV.EXE must hold the answers, and at the shell's
 // prompt after the run the cursor must be the emulator's own again: a steady block in every
@@ -48,6 +48,7 @@ const Emulator kEmulators[] = {
     {"xterm", [](const std::string& t) -> std::vector<std::string> { return {"xterm", "-geometry", "80x25", "-title", t, "-e"}; }, 1, 2, true},
     {"urxvt", [](const std::string& t) -> std::vector<std::string> { return {"urxvt", "-geometry", "80x25", "+sb", "-title", t, "-e"}; }, 0, 2, true},
     {"st", [](const std::string& t) -> std::vector<std::string> { return {"st", "-g", "80x25", "-t", t, "-e"}; }, 0, 2, false},
+    {"mlterm", [](const std::string& t) -> std::vector<std::string> { return {"mlterm", "-g", "80x25", "--sb=false", "--title", t, "-e"}; }, 0, 2, true},
 };
 
 // The block of the sample, and what the dialogue below leaves in it: touch on Low, ignore time
