@@ -30,7 +30,7 @@ DosResult GuardedFile::Read(uint8_t* buffer, uint16_t count) {
   });
   // The bytes that came are reported; the next read meets the error.
   if (got.error) return {got.error};
-  bytes_.Note(position_, buffer, got.count);
+  bytes_.NoteRead(position_, buffer, got.count);
   position_ += got.count;
   return {0, got.count};
 }

@@ -22,14 +22,14 @@ constexpr uint64_t kLead = 8 * 1024 * 1024;
 ssize_t BackwardPrefetch::Read(int fd, uint64_t offset, uint8_t* into, std::size_t size) {
   const bool backwards = offset < last_ && size >= kLeastBlock;
   last_ = offset;
-  if (backwards && asked_ == kNone && can_probe_) {
+  if (backwards && asked_ == kNone) {
     iovec piece = {into, size};
     const ssize_t got = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT);
     if (got == static_cast<ssize_t>(size)) return got;  // all of it in the page cache
-    if (got >= 0 || errno == EAGAIN) {
-      asked_ = offset;  // the disk, from here on down
-    } else if (errno == EOPNOTSUPP) {
-      can_probe_ = false;
+    if (got >= 0 || errno == EAGAIN || errno == EOPNOTSUPP) {
+      // The disk from here on down, or a file system that cannot tell: then the hints are given
+      // anyway, since a cached file pays less for them than a cold one gains.
+      asked_ = offset;
     }  // any other fault: the plain read below meets it too
   }
   if (backwards && asked_ != kNone) {

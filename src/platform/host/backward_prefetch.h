@@ -5,7 +5,8 @@
 // forward read. Once a backward read finds its bytes not in the page cache, the stretch below it
 // is asked for (POSIX_FADV_WILLNEED), always a few megabytes ahead, which costs no memory of the
 // process. A file found in the page cache is asked nothing: a hint over cached pages still walks
-// them, a fifth more time for the search.
+// them, a third more time for the search. Where the file system cannot tell whether a read would
+// wait for the disk, the hints are given.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -25,8 +26,7 @@ class BackwardPrefetch {
   void AskBelow(int fd, uint64_t offset);
 
   uint64_t last_ = 0;        // the offset of the last read
-  uint64_t asked_ = kNone;   // the lowest offset asked for; kNone until a read found the disk
-  bool can_probe_ = true;    // the file system answers whether bytes are cached
+  uint64_t asked_ = kNone;   // the lowest offset asked for; kNone until a read found the disk (or could not tell)
 };
 
 }  // namespace dovoze::host
