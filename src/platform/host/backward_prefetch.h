@@ -26,7 +26,8 @@ class BackwardPrefetch {
   void AskBelow(int fd, uint64_t offset);
 
   uint64_t last_ = 0;        // the offset of the last read
-  uint64_t asked_ = kNone;   // the lowest offset asked for; kNone until a read found the disk (or could not tell)
+  // The lowest offset asked for; kNone until a read found the disk (or could not tell).
+  uint64_t asked_ = kNone;
 };
 
 }  // namespace dovoze::host
