@@ -1,9 +1,10 @@
-// A whole dialogue in real terminal emulators under a private X server: typed with xdotool as a
-// person types it, judged from screenshots. At each question the field's cursor must be seen
-// (an underline in overwrite, a bar after Insert), the colours of a few known cells must be the
-// emulator's own palette over DOVOZE's black, VOV.EXE must hold the answers, and at the shell's
-// prompt after the run the cursor must be the emulator's own again: a steady block in every
-// frame, never blinking. Skipped, with a line saying so, where X cannot start.
+// A whole dialogue in real terminal emulators (xterm, urxvt, st, mlterm) under a private X
+// server: typed with xdotool as a person types it, judged from screenshots. At each question
+// the field's cursor must be seen (an underline in overwrite, a bar after Insert), the colours
+// of a few known cells must be the emulator's own palette over DOVOZE's black, VOV.EXE must
+// hold the answers, and at the shell's prompt after the run the cursor must be the emulator's
+// own again: a steady block in every frame, never blinking. Skipped, with a line saying so,
+// where X cannot start.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,9 +36,9 @@ constexpr Rgb kLightGrey{0xE5, 0xE5, 0xE5};  // PC 7, ANSI 7
 constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};      // PC 15, ANSI 15
 
 struct Emulator {
-  const char* name;
-  // The command up to the program it runs, given the window's title; 80 x 25 cells.
-  std::vector<std::string> (*command)(const std::string& title);
+  const char* program;
+  std::vector<std::string> options;  // 80 x 25 cells, no scroll bar
+  const char* title_option;
   int window_border;  // the X window's own, outside the geometry xdotool gives
   int border;         // the emulator's, between the window's edge and the cells
   // st sends Ctrl+Home as Home in every mode: the dialogue empties that field with Ctrl+Y.
@@ -45,9 +46,10 @@ struct Emulator {
 };
 
 const Emulator kEmulators[] = {
-    {"xterm", [](const std::string& t) -> std::vector<std::string> { return {"xterm", "-geometry", "80x25", "-title", t, "-e"}; }, 1, 2, true},
-    {"urxvt", [](const std::string& t) -> std::vector<std::string> { return {"urxvt", "-geometry", "80x25", "+sb", "-title", t, "-e"}; }, 0, 2, true},
-    {"st", [](const std::string& t) -> std::vector<std::string> { return {"st", "-g", "80x25", "-t", t, "-e"}; }, 0, 2, false},
+    {"xterm", {"-geometry", "80x25"}, "-title", 1, 2, true},
+    {"urxvt", {"-geometry", "80x25", "+sb"}, "-title", 0, 2, true},
+    {"st", {"-g", "80x25"}, "-t", 0, 2, false},
+    {"mlterm", {"-g", "80x25", "--sb=false"}, "--title", 0, 2, true},
 };
 
 // The block of the sample, and what the dialogue below leaves in it: touch on Low, ignore time
@@ -101,9 +103,10 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
 
   // Starts the emulator on dovoze; afterwards a prompt waits on a line of its own.
   void StartEmulator(const Emulator& emulator) {
-    const std::string title = std::string("dovoze-") + emulator.name + "-" + std::to_string(::getpid());
-    std::vector<std::string> command = emulator.command(title);
-    command.insert(command.end(), {"sh", "-c",
+    const std::string title = std::string("dovoze-") + emulator.program + "-" + std::to_string(::getpid());
+    std::vector<std::string> command = {emulator.program};
+    command.insert(command.end(), emulator.options.begin(), emulator.options.end());
+    command.insert(command.end(), {emulator.title_option, title, "-e", "sh", "-c",
                                    "cd \"$1\" && ./dovoze; echo $? > status.new && mv status.new status; "
                                    "printf '$ '; read line",
                                    "sh", dir_.string()});
@@ -113,7 +116,7 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
       window_ = x_->Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
       window_ = window_.substr(0, window_.find('\n'));
     }
-    ASSERT_FALSE(window_.empty()) << "no window of " << emulator.name << " appeared (is it installed?)";
+    ASSERT_FALSE(window_.empty()) << "no window of " << emulator.program << " appeared (is it installed?)";
     Finished geometry = x_->Run({"xdotool", "getwindowgeometry", "--shell", window_});
     int x = -1, y = -1, width = 0, height = 0;
     for (const char* line = geometry.out.c_str(); *line != '\0';) {
@@ -155,7 +158,7 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
 
   // A screenshot kept beside the test, for a look at what failed.
   void Keep(const std::string& screenshot) {
-    std::ofstream(std::string("emulator-") + GetParam().name + "-failure.ppm", std::ios::binary) << screenshot;
+    std::ofstream(std::string("emulator-") + GetParam().program + "-failure.ppm", std::ios::binary) << screenshot;
   }
 
   void Type(const std::vector<std::string>& keys) {
@@ -182,7 +185,9 @@ TEST_P(Emulators, AWholeDialogueShowsItsCursorAndColoursStoresTheAnswersAndGives
     Type(step.keys);
   }
   const auto deadline = Clock::now() + std::chrono::seconds(15);
-  while (!fs::exists(dir_ / "status") && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!fs::exists(dir_ / "status") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_EQ(ReadFile(dir_ / "status"), "0\n") << "dovoze's exit status";
   EXPECT_EQ(ReadFile(dir_ / "VOV.EXE").substr(kBlockAt + 9, 8), kAnswered);
 
@@ -215,13 +220,14 @@ TEST_P(Emulators, AWholeDialogueShowsItsCursorAndColoursStoresTheAnswersAndGives
     ++frames;
     const CursorLook look = CursorIn(*frame, grid_, 24, 3);
     if (look != CursorLook::Block) Keep(bytes);
-    ASSERT_EQ(look, CursorLook::Block) << "the prompt's cursor in frame " << frames << " after the run: " << ToString(look);
+    ASSERT_EQ(look, CursorLook::Block) << "the prompt's cursor in frame " << frames << " after the run: "
+                                       << ToString(look);
   }
   EXPECT_GE(frames, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, Emulators, ::testing::ValuesIn(kEmulators),
-                         [](const ::testing::TestParamInfo<Emulator>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Emulator>& info) { return std::string(info.param.program); });
 
 }  // namespace
 }  // namespace dovoze::emulators

@@ -21,8 +21,8 @@ double Share(const Image& image, int x, int y, int dx, int dy, int count, Rgb ag
   return static_cast<double>(standing_out) / count;
 }
 
-// A cursor's line is most of the cell's width or height, in one of its two outermost rows or
-// columns; a glyph's strokes stay clear of the bottom and left edge of its cell.
+// A cursor's line is most of the cell's width or height, in its bottom or left fifth (at least
+// two rows or columns); the strokes of the glyphs judged here stay clear of both.
 constexpr double kLineShare = 0.8;
 constexpr double kBlockShare = 0.9;
 
@@ -101,10 +101,10 @@ std::string ToString(CursorLook look) {
 CursorLook CursorIn(const Image& image, const Grid& grid, int row, int column) {
   const int x = grid.X(column), y = grid.Y(row), w = grid.cell_width, h = grid.cell_height;
   const Rgb background = Background(image, grid, row, column);
-  for (int dy : {h - 1, h - 2}) {
+  for (int dy = h - 1; dy >= h - std::max(2, h / 5); --dy) {
     if (Share(image, x, y + dy, 1, 0, w, background) >= kLineShare) return CursorLook::Underline;
   }
-  for (int dx : {0, 1}) {
+  for (int dx = 0; dx < std::max(2, w / 5); ++dx) {
     if (Share(image, x + dx, y, 0, 1, h, background) >= kLineShare) return CursorLook::Bar;
   }
   const Rgb beside = Background(image, grid, row, column + 1);

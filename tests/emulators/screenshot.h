@@ -46,8 +46,8 @@ Rgb Glyph(const Image& image, const Grid& grid, int row, int column);
 
 enum class CursorLook { None, Underline, Bar, Block };
 std::string ToString(CursorLook look);
-// How the cursor shows in the cell: a line across one of its two bottom rows, one down one of
-// its two first columns, or else (against the colour of the cell beside it) the whole cell.
+// How the cursor shows in the cell: a line across one of its bottom rows, one down one of its
+// first columns, or else (against the colour of the cell beside it) the whole cell.
 CursorLook CursorIn(const Image& image, const Grid& grid, int row, int column);
 
 }  // namespace dovoze::emulators
