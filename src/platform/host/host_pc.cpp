@@ -234,11 +234,13 @@ void HostPc::RenderWith(std::string_view after) {
   renderer_->Frame(view, frame_);
   frame_ += after;
   if (frame_.empty()) return;
-  if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
+  // Told before the write: a signal that ends the run during or right after it must undo all of
+  // it, and undoing what never reached the terminal is harmless.
   if (!drawn_) signals_->NoteDrawn();
+  if (renderer_->cursor_styled()) signals_->NoteCursorStyled();
+  if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
   drawn_ = true;
   keypad_sent_ = true;
-  if (renderer_->cursor_styled()) signals_->NoteCursorStyled();
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather
