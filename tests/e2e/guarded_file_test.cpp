@@ -222,6 +222,8 @@ std::vector<Call> WritePhase(const std::string& log, bool& found) {
 // the block is stored whole. (A kill cannot be held, so the stamp may be lost after the write.)
 TEST_F(GuardedFile, ARunKilledAtAnySystemCallOfTheWritePhaseLeavesTheFileAsItWasOrPatchedWhole) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+  CommandResult tried = RunCommand({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}, {}, Root().string(), true);
+  if (tried.status.code != 0) GTEST_SKIP() << "strace cannot trace here: " << tried.err;
   ASSERT_NO_FATAL_FAILURE(PlaceTarget());
   const fs::path log = Root() / "trace.log";
   RunOptions traced;
