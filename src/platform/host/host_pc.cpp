@@ -153,8 +153,8 @@ HostPc::HostPc(std::unique_ptr<Terminal> terminal, Terminal::Size size, int size
   renderer_ = std::make_unique<Renderer>(Renderer::Options{traits.utf8, traits.cursor_shapes, traits.erase_fills_background,
                                                            traits.cursor_in_default_foreground}, size.rows, size.columns);
   decoder_ = std::make_unique<KeyDecoder>([this](uint16_t key) { QueueKey(key); });
-  UseDos(std::make_unique<platform::RealDosOf<HostDos>>([this](uint8_t code) { return RaiseCriticalError(code); },
-                                                        environ_strings, program_path));
+  UseDos(std::make_unique<HostDos>([this](uint8_t code) { return RaiseCriticalError(code); }, environ_strings,
+                                   program_path));
 }
 
 HostPc::~HostPc() {

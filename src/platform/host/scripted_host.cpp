@@ -24,8 +24,7 @@ std::unique_ptr<platform::Pc> OpenScriptedPc(std::string& error) {
   std::string program_path;
   if (!ProgramPath(program_path, error)) return nullptr;
   auto make_dos = [&program_path](platform::ScriptedPc::RaiseCritical raise_critical) {
-    return std::make_unique<platform::RealDosOf<HostDos>>(std::move(raise_critical), EnvironmentStrings(),
-                                                          program_path);
+    return std::make_unique<HostDos>(std::move(raise_critical), EnvironmentStrings(), program_path);
   };
   return std::make_unique<platform::ScriptedPc>(make_dos, HoldFatalSignals);
 }

@@ -14,8 +14,8 @@ std::unique_ptr<platform::Pc> OpenScriptedPc(std::string&) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const unsigned code_page = DosCodePage();
   auto make_dos = [code_page](platform::ScriptedPc::RaiseCritical raise_critical) {
-    return std::make_unique<platform::RealDosOf<WinDos>>(std::move(raise_critical), code_page,
-                                                         DosEnvironmentStrings(code_page), DosProgramPath(code_page));
+    return std::make_unique<WinDos>(std::move(raise_critical), code_page, DosEnvironmentStrings(code_page),
+                                    DosProgramPath(code_page));
   };
   // Ctrl-C and Ctrl-Break wait while a file is written.
   auto hold_end = [](bool hold) { SetConsoleCtrlHandler(nullptr, hold ? TRUE : FALSE); };

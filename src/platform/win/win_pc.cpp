@@ -43,9 +43,8 @@ WinPc::WinPc(std::unique_ptr<Console> console, std::unique_ptr<ConsoleControl> c
   // A drive without a disk fails the call; the system puts no dialog box of its own.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const unsigned code_page = DosCodePage();
-  UseDos(std::make_unique<platform::RealDosOf<WinDos>>([this](uint8_t code) { return RaiseCriticalError(code); },
-                                                       code_page, DosEnvironmentStrings(code_page),
-                                                       DosProgramPath(code_page)));
+  UseDos(std::make_unique<WinDos>([this](uint8_t code) { return RaiseCriticalError(code); }, code_page,
+                                  DosEnvironmentStrings(code_page), DosProgramPath(code_page)));
 }
 
 WinPc::~WinPc() {
