@@ -38,9 +38,10 @@ constexpr dovoze::CommandLineStyle kStyle = {
 constexpr dovoze::CommandLineStyle kStyle = {
     .version = DOVOZE_VERSION,
     .slash_help = false,
-    .leaving = "To leave without changing VOV.EXE, press Ctrl+\\ (or close the terminal)\n"
-               "before the last answer: nothing is written before it. Esc and Ctrl+C in a\n"
-               "question only ask it again.\n",
+    .leaving = "To leave without changing VOV.EXE (nothing is written before the last\n"
+               "answer): Ctrl+\\ ends the run at once (131); Ctrl+Z stops it, then 'fg'\n"
+               "takes it up again and 'kill %1' ends it (143); closing the terminal ends\n"
+               "it (129). Esc and Ctrl+C in a question only ask it again.\n",
 };
 #endif
 

@@ -15,8 +15,6 @@ namespace dovoze {
 
 namespace {
 
-constexpr std::string_view kTargetName = "VOV.EXE";
-
 struct EndingText {
   Ending ending;
   std::string_view line;    // the final line

@@ -17,6 +17,9 @@
 
 namespace dovoze {
 
+// The file the search looks for.
+inline constexpr std::string_view kTargetName = "VOV.EXE";
+
 // Every way a run ends, each with its final line.
 enum class Ending : uint8_t { Normal, NotFound, Open, NotRelease, Read, Write, Close, BackupExists, Backup };
 

@@ -14,8 +14,6 @@ namespace dovoze {
 
 namespace {
 
-constexpr std::string_view kTargetName = "VOV.EXE";
-
 std::string Line(std::string_view name, std::string_view value) {
   return std::string(name) + ": " + std::string(value) + "\n";
 }

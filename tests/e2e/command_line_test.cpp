@@ -120,8 +120,9 @@ class Help : public DovozeRun {};
 TEST_F(Help, SaysWhereVovExeIsLookedForHowToLeaveAndTheExitCodes) {
   CommandResult result = RunCommand({Binary().string(), "--help"}, Environment({}), WorkDirectory().string(), true);
   ASSERT_TRUE(result.finished);
-  for (const char* words : {"directory that holds dovoze", "PATH", "Ctrl+\\", "80 x 24", "ulimit -n", "--show",
-                            "--set NAME=VALUE", "--backup", "touch=H|L|C", "error-cycles=", "VOV.EXE.orig"}) {
+  for (const char* words : {"directory that holds dovoze", "PATH", "Ctrl+\\", "Ctrl+Z", "kill %1", "80 x 24", "ulimit -n",
+                            "--show", "--set NAME=VALUE", "--backup", "touch=H|L|C", "error-cycles=",
+                            "VOV.EXE.orig"}) {
     EXPECT_NE(result.out.find(words), std::string::npos) << words << " missing from\n" << result.out;
   }
   const std::size_t codes_at = result.out.find("Exit status:");

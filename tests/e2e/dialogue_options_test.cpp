@@ -111,5 +111,23 @@ TEST_F(DialogueOptions, WithABackupWhoseNameIsTakenAsksNothing) {
   EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: " + copy.string() + ": exists already; nothing was changed\n");
 }
 
+// Run from a terminal, --show and --set leave it alone: no mode set, nothing drawn, no beep.
+TEST_F(DialogueOptions, ScriptedRunsInATerminalLeaveItAlone) {
+  PlaceSample(kSample);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--show"}, std::vector<std::string>{"--set", "touch=h"}}) {
+    SCOPED_TRACE(arguments.back());
+    RunOptions options;
+    options.arguments = arguments;
+    Start(options);
+    ExpectExit();
+    EXPECT_EQ(run().Status().code, 0) << Diagnostics();
+    EXPECT_EQ(run().Received().find('\x1B'), std::string::npos) << "drew or set modes:\n" << Diagnostics();
+    EXPECT_EQ(run().Received().find('\a'), std::string::npos) << "beeped";
+    EXPECT_EQ(run().TerminalLeftChanged(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Hex(ReadWholeFile(SampleBeside()).substr(kFieldsAt, 3)), "00 00 01");
+}
+
 }  // namespace
 }  // namespace dovoze::e2e

@@ -3,6 +3,7 @@
 // disk: the bytes, the stamp and the backup.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -263,6 +264,24 @@ TEST_F(ScriptedRun, ABadValueIsRefusedBeforeTheSearch) {
   CommandResult result = Script({"--set", "touch=x"});
   EXPECT_EQ(result.status.code, 2);
   EXPECT_NE(result.err.find("'touch=x'"), std::string::npos) << result.err;
+}
+
+// SIGTERM sent as the block's write begins waits for the file's close: the run ends by it with the
+// block written whole and the file stamped, as a run with the questions does.
+TEST_F(ScriptedRun, SetEndedByASignalInTheWriteFinishesTheFileFirst) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+  CommandResult tried = RunCommand({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}, {}, Root().string(), true);
+  if (tried.status.code != 0) GTEST_SKIP() << "strace cannot trace here: " << tried.err;
+  PlaceTarget(SampleBeside(), {"01", "00", "00", "00", "00", "00", "05", "00"});
+  CommandResult result = RunCommand({"/usr/bin/strace", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                     "inject=pwrite64:signal=TERM:when=1", Binary().string(), "--set", "touch=h"},
+                                    Environment({}), WorkDirectory().string(), true);
+  ASSERT_TRUE(result.finished);
+  EXPECT_TRUE(result.status.signalled && result.status.signal == SIGTERM) << result.status.ToString();
+  EXPECT_EQ(Hex(ReadWholeFile(SampleBeside()).substr(kFieldsAt, 3)), "00 00 01");
+  const std::tm stamp = LocalStamp(SampleBeside());
+  EXPECT_TRUE(SameDay(stamp, Today())) << Describe(stamp);
+  EXPECT_EQ(Describe(stamp).substr(11), "14:32:10");
 }
 
 // A report that cannot be written whole fails the run.
