@@ -110,7 +110,10 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
                                    "cd \"$1\" && ./dovoze; echo $? > status.new && mv status.new status; "
                                    "printf '$ '; read line",
                                    "sh", dir_.string()});
-    ASSERT_GT(x_->Spawn(command, {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE="}), 0);
+    // A home of its own: the emulator's stock settings, none of a user's, and a place for the
+    // files some emulators write there.
+    fs::create_directory(dir_ / "home");
+    ASSERT_GT(x_->Spawn(command, {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE=", "HOME=" + (dir_ / "home").string()}), 0);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (window_.empty() && Clock::now() < deadline) {
       window_ = x_->Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
