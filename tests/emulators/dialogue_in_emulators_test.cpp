@@ -1,10 +1,10 @@
-// A whole dialogue in real terminal emulators (xterm, urxvt, st, mlterm) under a private X
-// server: typed with xdotool as a person types it, judged from screenshots. At each question
-// the field's cursor must be seen (an underline in overwrite, a bar after Insert), the colours
-// of a few known cells must be the emulator's own palette over DOVOZE's black, VOV.EXE must
-// hold the answers, and at the shell's prompt after the run the cursor must be the emulator's
-// own again: a steady block in every frame, never blinking. Skipped, with a line saying so,
-// where X cannot start.
+// A whole dialogue in real terminal emulators (xterm, urxvt, st, mlterm, and tmux in xterm)
+// under a private X server: typed with xdotool as a person types it, judged from screenshots.
+// At each question the field's cursor must be seen (an underline in overwrite, a bar after
+// Insert), the colours of a few known cells must be the emulator's own palette over DOVOZE's
+// black, VOV.EXE must hold the answers, and at the shell's prompt after the run the cursor must
+// be the emulator's own again: a steady block in every frame, never blinking. Skipped, with a
+// line saying so, where X cannot start.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,6 +36,7 @@ constexpr Rgb kLightGrey{0xE5, 0xE5, 0xE5};  // PC 7, ANSI 7
 constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};      // PC 15, ANSI 15
 
 struct Emulator {
+  const char* name;
   const char* program;
   std::vector<std::string> options;  // 80 x 25 cells, no scroll bar
   const char* title_option;
@@ -43,13 +44,15 @@ struct Emulator {
   int border;         // the emulator's, between the window's edge and the cells
   // st sends Ctrl+Home as Home in every mode: the dialogue empties that field with Ctrl+Y.
   bool sends_ctrl_home;
+  bool in_tmux = false;  // in a tmux session inside the emulator, its status line on row 25
 };
 
 const Emulator kEmulators[] = {
-    {"xterm", {"-geometry", "80x25"}, "-title", 1, 2, true},
-    {"urxvt", {"-geometry", "80x25", "+sb"}, "-title", 0, 2, true},
-    {"st", {"-g", "80x25"}, "-t", 0, 2, false},
-    {"mlterm", {"-g", "80x25", "--sb=false"}, "--title", 0, 2, true},
+    {"xterm", "xterm", {"-geometry", "80x25"}, "-title", 1, 2, true},
+    {"urxvt", "urxvt", {"-geometry", "80x25", "+sb"}, "-title", 0, 2, true},
+    {"st", "st", {"-g", "80x25"}, "-t", 0, 2, false},
+    {"mlterm", "mlterm", {"-g", "80x25", "--sb=false"}, "--title", 0, 2, true},
+    {"tmux_in_xterm", "xterm", {"-geometry", "80x25"}, "-title", 1, 2, true, true},
 };
 
 // The block of the sample, and what the dialogue below leaves in it: touch on Low, ignore time
@@ -97,16 +100,22 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
     ASSERT_EQ(sample.status, 0) << sample.out;
   }
   void TearDown() override {
+    // tmux's server leaves the emulator's process group: it goes by its socket.
+    if (x_ && GetParam().in_tmux) x_->Run({"tmux", "-S", (dir_ / "tmux").string(), "kill-server"});
     x_.reset();  // the emulator and the X server first
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Starts the emulator on dovoze; afterwards a prompt waits on a line of its own.
   void StartEmulator(const Emulator& emulator) {
-    const std::string title = std::string("dovoze-") + emulator.program + "-" + std::to_string(::getpid());
+    const std::string title = std::string("dovoze-") + emulator.name + "-" + std::to_string(::getpid());
     std::vector<std::string> command = {emulator.program};
     command.insert(command.end(), emulator.options.begin(), emulator.options.end());
-    command.insert(command.end(), {emulator.title_option, title, "-e", "sh", "-c",
+    command.insert(command.end(), {emulator.title_option, title, "-e"});
+    if (emulator.in_tmux) {
+      command.insert(command.end(), {"tmux", "-S", (dir_ / "tmux").string(), "-f", "/dev/null", "new-session"});
+    }
+    command.insert(command.end(), {"sh", "-c",
                                    "cd \"$1\" && ./dovoze; echo $? > status.new && mv status.new status; "
                                    "printf '$ '; read line",
                                    "sh", dir_.string()});
@@ -161,7 +170,7 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
 
   // A screenshot kept beside the test, for a look at what failed.
   void Keep(const std::string& screenshot) {
-    std::ofstream(std::string("emulator-") + GetParam().program + "-failure.ppm", std::ios::binary) << screenshot;
+    std::ofstream(std::string("emulator-") + GetParam().name + "-failure.ppm", std::ios::binary) << screenshot;
   }
 
   void Type(const std::vector<std::string>& keys) {
@@ -230,7 +239,7 @@ TEST_P(Emulators, AWholeDialogueShowsItsCursorAndColoursStoresTheAnswersAndGives
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, Emulators, ::testing::ValuesIn(kEmulators),
-                         [](const ::testing::TestParamInfo<Emulator>& info) { return std::string(info.param.program); });
+                         [](const ::testing::TestParamInfo<Emulator>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dovoze::emulators

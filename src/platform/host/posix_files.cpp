@@ -107,6 +107,7 @@ class PosixFile : public platform::HostFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override {
+    prefetch_.Stop();
     if (fd_ >= 0) ::close(fd_);
   }
   int fd() const { return fd_; }
@@ -187,6 +188,7 @@ class PosixFile : public platform::HostFile {
 
   // close(2) releases the descriptor even when it is interrupted: EINTR is no failure here.
   FileFault Close() override {
+    prefetch_.Stop();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return FaultOfErrno();
