@@ -39,6 +39,7 @@ class HostFilePc final : public platform::Pc {
     return dos_->Seek(handle, offset, origin);
   }
   platform::DosResult DoClose(uint16_t handle) override { return dos_->Close(handle); }
+  platform::DosResult DoCreateNew(std::string_view path, uint16_t like) override { return dos_->CreateNew(path, like); }
   platform::DosResult DoGetStamp(uint16_t handle) override { return dos_->GetStamp(handle); }
   platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override { return dos_->SetStamp(handle, stamp); }
   platform::DosDate DoToday() override { return dos_->Today(); }
@@ -68,6 +69,10 @@ class HostFilePc final : public platform::Pc {
   void DoMouseShow() override {}
   void DoMouseHide() override {}
   void DoStandardOutput(std::span<const uint8_t>) override {}
+  std::vector<std::string> DoNativeNames(std::string_view path) override { return dos_->NativeNames(path); }
+  std::string DoNativePath(std::string_view path) override { return dos_->NativePath(path); }
+  std::string DoTakeFailureReason() override { return dos_->TakeFailureReason(); }
+  void DoStandardError(std::string_view) override {}
 
  protected:
   void EndProgram(uint8_t) override { dos_->CloseAll(); }

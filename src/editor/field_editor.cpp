@@ -36,8 +36,7 @@ void FieldEditor::EditLongNumber(const FieldLayout& layout, int32_t low, int32_t
                       static_cast<uint8_t>(column + prompt.size()), field.field_attr);
       break;
     }
-    std::optional<int32_t> parsed = ParseNumber(number);
-    if (parsed && (low == high || (*parsed >= low && *parsed <= high))) {
+    if (std::optional<int32_t> parsed = AcceptedNumber(number, low, high)) {
       value = *parsed;
       break;
     }

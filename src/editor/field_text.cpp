@@ -57,6 +57,12 @@ std::optional<int32_t> ParseNumber(const ShortString& text) {
   return static_cast<int32_t>(negative ? 0u - *bits : *bits);
 }
 
+std::optional<int32_t> AcceptedNumber(const ShortString& text, int32_t low, int32_t high) {
+  std::optional<int32_t> parsed = ParseNumber(text);
+  if (parsed && low != high && (*parsed < low || *parsed > high)) return std::nullopt;
+  return parsed;
+}
+
 ShortString DecimalText(int32_t value) { return ShortString(std::to_string(value)); }
 
 ShortString PadRight(const ShortString& text, std::size_t length, uint8_t fill) {

@@ -16,6 +16,10 @@ ShortString TrimSpaces(const ShortString& text);
 // else may follow. None when the text is not such a number.
 std::optional<int32_t> ParseNumber(const ShortString& text);
 
+// The value a number field accepts from its trimmed text: a number within low..high (equal
+// bounds take any). None when the field refuses the text.
+std::optional<int32_t> AcceptedNumber(const ShortString& text, int32_t low, int32_t high);
+
 // The value in decimal: a minus sign when negative, no leading zeros, no spaces.
 ShortString DecimalText(int32_t value);
 

@@ -27,6 +27,17 @@ void DosFileLayer::Reset(DosFile& file) {
   file.open = true;
 }
 
+void DosFileLayer::CreateNew(DosFile& file, const DosFile& like) {
+  if (!Ready(like)) return;
+  if (file.open) Close(file);
+  if (io_result_ != 0) return;
+  const platform::DosResult result = pc_.CreateNew(file.name.view(), like.handle);
+  Note(result);
+  if (!result.ok()) return;
+  file.handle = static_cast<uint16_t>(result.value);
+  file.open = true;
+}
+
 // From the start, DOS takes the 32 bits of CX:DX as an unsigned position.
 void DosFileLayer::Seek(DosFile& file, uint32_t position) {
   if (!Ready(file)) return;

@@ -29,6 +29,9 @@ class DosFileLayer {
   void Assign(DosFile& file, const ShortString& name);
   // Opens the existing file with FileMode.
   void Reset(DosFile& file);
+  // Makes the file anew, for writing, with the attributes of the open file like; fails when
+  // its name is taken.
+  void CreateNew(DosFile& file, const DosFile& like);
   // Positions and sizes are DOS's: unsigned 32-bit, so a file reaches 4 GiB - 1.
   void Seek(DosFile& file, uint32_t position);
   uint32_t FileSize(DosFile& file);

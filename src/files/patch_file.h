@@ -26,6 +26,7 @@ inline constexpr uint16_t kSearchBufferSize = 4096;
 // TimestampMode values understood by ClosePatchFile; any other sets no stamp.
 inline constexpr uint8_t kRestoreStamp = 0;
 inline constexpr uint8_t kTodayKeepTime = 1;
+inline constexpr uint8_t kLeaveStamp = 2;
 
 class PatchFileAccess {
  public:

@@ -80,6 +80,18 @@ bool TargetLocator::FileExists(const ShortString& name) {
 bool TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path) {
   const ShortString name = name_in;  // path may be the very string passed as the name
   path = name;
+  ShortString found;
+  const bool exists = ForEachCandidate(name, [&](const ShortString& candidate) {
+    path = candidate;
+    if (!FileExists(candidate)) return false;
+    found = candidate;
+    return true;
+  });
+  path = exists ? found : name;
+  return exists;
+}
+
+bool TargetLocator::ForEachCandidate(const ShortString& name, const std::function<bool(const ShortString&)>& visit) {
   const Block block = pc_.EnvironmentBlock();
 
   const uint16_t end = FindIn(block, 0, kEnvironmentSearchLimit, kTwoNuls, sizeof kTwoNuls);
@@ -88,10 +100,7 @@ bool TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path) {
   if (DosVersion() >= kDos3) {
     const std::size_t own = end + kOwnPathOffset;
     const uint16_t length = FindIn(block, own, kOwnPathWindow, kNul, sizeof kNul);
-    if (length != kNoMatch) {
-      path = Candidate(DirectoryPart(BytesAt(block, own, length)), name);
-      if (FileExists(path)) return true;
-    }
+    if (length != kNoMatch && visit(Candidate(DirectoryPart(BytesAt(block, own, length)), name))) return true;
   }
 
   if (const std::optional<std::size_t> variable = FindPathString(block, end)) {
@@ -99,17 +108,12 @@ bool TargetLocator::FindOnPath(const ShortString& name_in, ShortString& path) {
     for (;;) {
       std::size_t j = p;
       while (j < block.size() && block[j] != ';' && block[j] != 0) ++j;
-      if (j > p) {
-        // An entry longer than a short string is cut with the candidate, at 255.
-        path = Candidate(BytesAt(block, p, j - p), name);
-        if (FileExists(path)) return true;
-      }
+      // An entry longer than a short string is cut with the candidate, at 255.
+      if (j > p && visit(Candidate(BytesAt(block, p, j - p), name))) return true;
       if (j >= block.size() || block[j] == 0) break;
       p = j + 1;
     }
   }
-
-  path = name;
   return false;
 }
 

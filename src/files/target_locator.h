@@ -2,6 +2,7 @@
 // The target locator: finds a file beside the program or along PATH, under the critical-error
 // trap, so that a drive that is not ready only makes a candidate absent.
 #include <cstdint>
+#include <functional>
 
 #include "common/short_string.h"
 #include "files/critical_error_trap.h"
@@ -29,6 +30,9 @@ class TargetLocator {
   bool FileExists(const ShortString& name);
   // True with the full path in path; false with path = name.
   bool FindOnPath(const ShortString& name, ShortString& path);
+  // Every path the search tries for name, in its order, until visit answers true; true then.
+  // Nothing is probed: visit decides.
+  bool ForEachCandidate(const ShortString& name, const std::function<bool(const ShortString&)>& visit);
 
  private:
   platform::Pc& pc_;

@@ -1,8 +1,10 @@
 // The five questions that set the configuration block, each asked until it gets an answer.
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "installer/installer.h"
+#include "installer/settings.h"
 
 namespace dovoze {
 
@@ -13,19 +15,6 @@ constexpr uint8_t kFieldAttr = 15;
 constexpr uint8_t kControlAttr = 14;
 
 constexpr std::string_view kTouchPrompt = "Touch depending on [H]igh, [L]ow or [C]urrent  : ";
-
-// The touch answers in the order their defaults are tested: a later set flag wins.
-using Flag = uint8_t ConfigurationBlock::*;
-
-struct TouchChoice {
-  uint8_t letter;
-  Flag flag;
-};
-constexpr std::array<TouchChoice, 3> kTouchChoices = {{
-    {'C', &ConfigurationBlock::TouchCurrent},
-    {'H', &ConfigurationBlock::TouchHigh},
-    {'L', &ConfigurationBlock::TouchLow},
-}};
 
 struct FlagQuestion {
   uint8_t row;
@@ -54,28 +43,20 @@ uint8_t Installer::AskLetter(uint8_t row, const ShortString& prompt, std::string
   for (;;) {
     Beep();
     editor_.EditText(field, Escaped, answer);
-    if (Escaped || answer.size() != 1) continue;
-    if (accepted.find(static_cast<char>(answer[0])) != std::string_view::npos) return answer[0];
+    if (Escaped) continue;
+    if (std::optional<uint8_t> letter = AcceptedLetter(answer, accepted)) return *letter;
   }
 }
 
 void Installer::AskTouch() {
   // With no flag set the field starts empty.
-  ShortString shown;
-  for (const TouchChoice& choice : kTouchChoices) {
-    if (BlockBuffer.*choice.flag == 0) continue;
-    shown = ShortString();
-    shown.Append(choice.letter);
-  }
-  uint8_t answer = AskLetter(6, kTouchPrompt, "HLC", shown);
-  for (const TouchChoice& choice : kTouchChoices) BlockBuffer.*choice.flag = choice.letter == answer ? 1 : 0;
+  StoreTouch(BlockBuffer, AskLetter(6, kTouchPrompt, kTouchLetters, TouchDefault(BlockBuffer)));
 }
 
 void Installer::AskFlags() {
   for (const FlagQuestion& question : kFlagQuestions) {
-    const ShortString shown = BlockBuffer.*question.flag != 0 ? "Y" : "N";
-    uint8_t answer = AskLetter(question.row, question.prompt, "YN", shown);
-    BlockBuffer.*question.flag = answer == 'Y' ? 1 : 0;
+    const uint8_t answer = AskLetter(question.row, question.prompt, kFlagLetters, FlagDefault(BlockBuffer, question.flag));
+    StoreFlag(BlockBuffer, question.flag, answer);
   }
 }
 
@@ -83,9 +64,9 @@ void Installer::AskErrorCycles() {
   uint16_t cycles = BlockBuffer.ErrorCyclesValue();
   do {
     Beep();
-    editor_.EditNumber({.prompt = kCyclesPrompt, .row = 10, .column = 1, .max_length = 3,
+    editor_.EditNumber({.prompt = kCyclesPrompt, .row = 10, .column = 1, .max_length = kCyclesLength,
                         .prompt_attr = kPromptAttr, .field_attr = kFieldAttr},
-                       0, 255, Escaped, cycles);
+                       kLowestCycles, kHighestCycles, Escaped, cycles);
   } while (Escaped);
   BlockBuffer.SetErrorCycles(cycles);
 }

@@ -27,7 +27,8 @@ void SaveStartupVectors(platform::Pc& pc) {
 
 // Every program-wide variable of a run, at its initial value.
 struct Program {
-  explicit Program(platform::Pc& pc) : screen(pc), editor(screen), files(pc), installer(pc, screen, editor, files) {}
+  Program(platform::Pc& pc, const RunRequest& request)
+      : screen(pc), editor(screen), files(pc), installer(pc, screen, editor, files, request) {}
   Screen screen;
   FieldEditor editor;
   Files files;
@@ -36,8 +37,8 @@ struct Program {
 
 }  // namespace
 
-uint8_t RunDovoze(platform::Pc& pc) {
-  Program program(pc);
+uint8_t RunDovoze(platform::Pc& pc, const RunRequest& request) {
+  Program program(pc, request);
   try {
     SaveStartupVectors(pc);
     program.screen.Start();

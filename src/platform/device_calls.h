@@ -26,21 +26,33 @@ class DeviceCalls {
     for (;;) {
       auto result = call();
       FileFault& fault = FaultOf(result);
-      if (!fault.critical) return result;
+      if (!fault.critical) {
+        if (fault) Note(fault);
+        return result;
+      }
       const uint8_t answer = raise_critical_ ? raise_critical_(*fault.critical)
                                              : static_cast<uint8_t>(CriticalAction::Fail);
       if (!may_retry || answer != static_cast<uint8_t>(CriticalAction::Retry)) {
-        fault = {dos_error::kFailOnCriticalError};
+        FileFault failed{dos_error::kFailOnCriticalError};
+        failed.system_error = fault.system_error;
+        failed.why = fault.why;
+        fault = failed;
+        Note(fault);
         return result;
       }
     }
   }
+
+  // The latest failure, for the user to be told why; a refusal of the caller's own goes here too.
+  void Note(const FileFault& fault) { last_fault_ = fault; }
+  FileFault TakeLastFault() { return std::exchange(last_fault_, FileFault{}); }
 
  private:
   static FileFault& FaultOf(FileFault& fault) { return fault; }
   static FileFault& FaultOf(Transfer& transfer) { return transfer.fault; }
 
   std::function<uint8_t(uint8_t)> raise_critical_;
+  FileFault last_fault_;
 };
 
 }  // namespace dovoze::platform

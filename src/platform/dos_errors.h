@@ -21,6 +21,7 @@ inline constexpr uint16_t kSharingViolation = 32;
 inline constexpr uint16_t kLockViolation = 33;
 inline constexpr uint16_t kInvalidDiskChange = 34;
 inline constexpr uint16_t kDiskFull = 39;
+inline constexpr uint16_t kFileExists = 80;
 inline constexpr uint16_t kFailOnCriticalError = 83;
 }  // namespace dovoze::platform::dos_error
 

@@ -52,20 +52,29 @@ DosResult DosFiles::Open(std::string_view dos_path, uint8_t access) {
   // Refused before anything is read or written: a file that would not be left as the run says.
   // (The stamp is tried first: on some hosts the trial moves the file's change time.)
   std::string why;
+  const char* refusal = nullptr;
   const char* no_stamp = mode == kAccessRead ? nullptr : file->WhyNoStamp();
   FileState state;
   fault = calls_.Run([&] { return file->State(state); }, true);
   if (!fault && mode != kAccessRead) {
     if (state.size > kLargestFile) {
-      why = files_.HostName(dos_path) + " is 4 GiB or more, beyond what DOS can address";
+      refusal = "4 GiB or more, beyond what DOS can address";
+      why = files_.HostName(dos_path) + " is " + refusal;
     } else if (no_stamp) {
+      refusal = no_stamp;
       why = "cannot keep the date and time of " + files_.HostName(dos_path) + ": " + no_stamp;
     }
-    if (!why.empty()) fault = {dos_error::kAccessDenied};
+    if (refusal) {
+      fault = FileFault{dos_error::kAccessDenied}.Because(refusal);
+      calls_.Note(fault);
+    }
   }
   if (fault) {
     file->Close();
-    if (reason_.empty()) reason_ = why;
+    if (reason_.empty() && refusal) {
+      reason_ = why;
+      refusal_ = refusal;
+    }
     return {fault.error};
   }
   open_[handle] = std::make_unique<GuardedFile>(std::move(file), files_, calls_, mode, state,
@@ -103,6 +112,44 @@ DosResult DosFiles::Close(uint16_t handle) {
   std::unique_ptr<GuardedFile> file = std::move(it->second);
   open_.erase(it);
   return {file->Close()};
+}
+
+DosResult DosFiles::CreateNew(std::string_view dos_path, uint16_t like) {
+  GuardedFile* model = Find(like);
+  if (!model) return {dos_error::kInvalidHandle};
+  const uint16_t handle = FreeHandle();
+  if (handle == 0) return {dos_error::kTooManyOpenFiles};
+  std::unique_ptr<HostFile> file;
+  FileFault fault = calls_.Run(
+      [&] {
+        FileFault created;
+        file = files_.CreateLike(dos_path, model->host_file(), created);
+        return created;
+      },
+      true);
+  if (fault) return {fault.error};
+  FileState state;
+  if ((fault = calls_.Run([&] { return file->State(state); }, true))) {
+    file->Close();
+    return {fault.error};
+  }
+  auto copy = std::make_unique<GuardedFile>(std::move(file), files_, calls_, kAccessWrite, state,
+                                            std::string(dos_path), reason_);
+  copy->KeepModifiedOf(*model);
+  open_[handle] = std::move(copy);
+  return {0, handle};
+}
+
+std::string DosFiles::TakeFailureReason() {
+  const FileFault fault = calls_.TakeLastFault();
+  if (!fault) return {};
+  if (fault.why != nullptr && fault.why == refusal_) {
+    reason_.clear();
+    refusal_ = nullptr;
+  }
+  if (fault.why != nullptr) return fault.why;
+  if (fault.system_error != 0) return files_.SystemMessage(fault.system_error);
+  return {};
 }
 
 DosResult DosFiles::GetStamp(uint16_t handle) {

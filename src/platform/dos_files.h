@@ -30,6 +30,9 @@ class DosFiles {
   DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   DosResult Close(uint16_t handle);
+  // A new file with the mode of the open file like, taking like's date and time as the open
+  // found them at its close; kFileExists when the name is taken.
+  DosResult CreateNew(std::string_view dos_path, uint16_t like);
   DosResult GetStamp(uint16_t handle);
   DosResult SetStamp(uint16_t handle, uint32_t stamp);
   // Closes whatever is still open, as DOS does when a program ends.
@@ -39,6 +42,9 @@ class DosFiles {
   // Why the first refused open or failed stamp failed, in words for standard error; empty when
   // nothing did.
   const std::string& Reason() const { return reason_; }
+  // Why the latest call that failed since the last take failed, for the user; empty when none
+  // did or nobody can say. A refused open told here is not told again as the Reason.
+  std::string TakeFailureReason();
 
  private:
   GuardedFile* Find(uint16_t handle);
@@ -47,6 +53,7 @@ class DosFiles {
   HostFiles& files_;
   DeviceCalls calls_;
   std::string reason_;
+  const char* refusal_ = nullptr;  // the refusal at the open that set reason_
   std::map<uint16_t, std::unique_ptr<GuardedFile>> open_;
 };
 

@@ -23,7 +23,15 @@ struct FileFault {
   uint16_t error = 0;
   std::optional<uint8_t> critical;
   bool disk_full = false;
+  // Why, for the user: the system's own error code (HostFiles::SystemMessage words it), or the
+  // host's own words where the system gave none.
+  int system_error = 0;
+  const char* why = nullptr;
   explicit operator bool() const { return error != 0; }
+  FileFault& Because(const char* text) {
+    why = text;
+    return *this;
+  }
 };
 
 // A moment in the file system's own clock and units; only compared, and turned into DOS stamps
@@ -84,6 +92,11 @@ class HostFiles {
   // its close, and can be read by the guard whatever the mode.
   virtual std::unique_ptr<HostFile> Open(std::string_view dos_path, uint8_t mode, uint8_t sharing,
                                          FileFault& fault) = 0;
+  // A new file by its DOS name, never over one that exists (kFileExists then), held and readable
+  // as a file opened for writing is, with the mode (or attributes) of model.
+  virtual std::unique_ptr<HostFile> CreateLike(std::string_view dos_path, HostFile& model, FileFault& fault) = 0;
+  // The system's own words for one of its error codes.
+  virtual std::string SystemMessage(int system_error) = 0;
   // The name as the host's own user writes it, for what is told on standard error.
   virtual std::string HostName(std::string_view dos_path) { return std::string(dos_path); }
   // The DOS stamp of a moment, in local time.

@@ -6,6 +6,10 @@
 
 namespace dovoze::platform {
 
+namespace {
+constexpr const char* kChanged = "it was changed or replaced since it was read; nothing was written";
+}
+
 GuardedFile::GuardedFile(std::unique_ptr<HostFile> file, HostFiles& files, DeviceCalls& calls, uint8_t mode,
                          const FileState& opened, std::string name, std::string& reason)
     : file_(std::move(file)),
@@ -30,7 +34,7 @@ DosResult GuardedFile::Read(uint8_t* buffer, uint16_t count) {
   });
   // The bytes that came are reported; the next read meets the error.
   if (got.error) return {got.error};
-  bytes_.Note(position_, buffer, got.count);
+  bytes_.NoteRead(position_, buffer, got.count);
   position_ += got.count;
   return {0, got.count};
 }
@@ -50,6 +54,7 @@ uint16_t GuardedFile::ChangedSinceSeen() {
   if (FileFault fault = calls_.Run([&] { return file_->State(held); }, true)) return fault.error;
   FileState named;
   if (file_->NamedState(named) || !named.SameFile(held) || !held.Unchanged(seen_)) {
+    calls_.Note(FileFault{dos_error::kInvalidDiskChange}.Because(kChanged));
     return dos_error::kInvalidDiskChange;
   }
   return 0;
@@ -91,9 +96,15 @@ DosResult GuardedFile::WriteWhole(const uint8_t* buffer, uint16_t count) {
   std::optional<std::vector<uint8_t>> before = BytesAt(at, count, error);
   // A file that only lets itself be written is written unchecked, as DOS would.
   if (!before && mode_ != kAccessWrite) return {error};
-  if (before && !bytes_.StillAsSeen(at, before->data(), before->size())) return {dos_error::kInvalidDiskChange};
+  if (before && !bytes_.StillAsSeen(at, before->data(), before->size())) {
+    calls_.Note(FileFault{dos_error::kInvalidDiskChange}.Because(kChanged));
+    return {dos_error::kInvalidDiskChange};
+  }
 
-  if (!file_->RoomFor(at, count)) return {0, 0};
+  if (!file_->RoomFor(at, count)) {
+    calls_.Note(FileFault{dos_error::kDiskFull}.Because("no room for it on the disk or under the file size limit"));
+    return {0, 0};
+  }
   std::size_t total = 0;
   FileFault failure;
   while (total < count) {
@@ -193,6 +204,11 @@ DosResult GuardedFile::SetStamp(uint32_t stamp) {
   stamp_ = stamp;
   stamp_time_ = time;
   return {};
+}
+
+void GuardedFile::KeepModifiedOf(const GuardedFile& model) {
+  stamp_time_ = model.opened_.modified;
+  stamp_ = files_.StampOf(model.opened_.modified);
 }
 
 // Some file systems take a time and keep another (FAT through FUSE keeps none it is given): the

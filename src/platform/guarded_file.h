@@ -39,6 +39,10 @@ class GuardedFile {
   DosResult SetStamp(uint32_t stamp);
   // Sets the stamp (when one was set), commits what was written and closes; the first failure.
   uint16_t Close();
+  // A copy of model: it takes model's date and time as the open found them, to the fraction,
+  // at its close.
+  void KeepModifiedOf(const GuardedFile& model);
+  HostFile& host_file() { return *file_; }
   // Another handle wrote to the file: what this one read ahead may be old.
   void Forget() { ahead_.Forget(); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -133,6 +134,12 @@ class Pc {
     Entered(); return DoSeek(handle, offset, origin);
   }
   DosResult Close(uint16_t handle) { Entered(); return DoClose(handle); }  // 3Eh
+  // 5Bh: a new file, opened for writing, with the attributes (on a real machine the mode) of the
+  // open file `like`, and its date and time as its open found them, which the new file takes at
+  // its close; fails with kFileExists when the name is taken. value: handle
+  DosResult CreateNew(std::string_view path, uint16_t like) {
+    Entered(); return DoCreateNew(path, like);
+  }
   // 5700h, value: date << 16 | time
   DosResult GetStamp(uint16_t handle) { Entered(); return DoGetStamp(handle); }
   // 5701h
@@ -189,6 +196,19 @@ class Pc {
   // them on the screen themselves.
   void StandardOutput(std::span<const uint8_t> bytes) { Entered(); DoStandardOutput(bytes); }
 
+  // ---- What the program tells its user beside the screen -------------------------------------
+  // The names under which the machine's own file system holds what this DOS path opens: the one
+  // an open takes first, then every other spelling of it; empty when there is none.
+  std::vector<std::string> NativeNames(std::string_view path) { Entered(); return DoNativeNames(path); }
+  // The DOS path as the machine's own tools write it.
+  std::string NativePath(std::string_view path) { Entered(); return DoNativePath(path); }
+  // Why the latest DOS call that failed since the last take failed, in the machine's own words
+  // ("Permission denied"); empty when none failed or the machine cannot say.
+  std::string TakeFailureReason() { Entered(); return DoTakeFailureReason(); }
+  // A line for the user's standard error, shown once the screen is given back (at once by a
+  // machine that has none).
+  void StandardError(std::string_view line) { Entered(); DoStandardError(line); }
+
   // ---- Termination -------------------------------------------------------------------------
   // Adds a step that Halt runs at the end of the program.
   void AddTerminationStep(TerminationStep step) { termination_steps_.push_back(std::move(step)); }
@@ -225,6 +245,7 @@ class Pc {
   virtual DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) = 0;
   virtual DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) = 0;
   virtual DosResult DoClose(uint16_t handle) = 0;
+  virtual DosResult DoCreateNew(std::string_view path, uint16_t like) = 0;
   virtual DosResult DoGetStamp(uint16_t handle) = 0;
   virtual DosResult DoSetStamp(uint16_t handle, uint32_t stamp) = 0;
   virtual DosDate DoToday() = 0;
@@ -253,6 +274,10 @@ class Pc {
   virtual void DoMouseShow() = 0;
   virtual void DoMouseHide() = 0;
   virtual void DoStandardOutput(std::span<const uint8_t> bytes) = 0;
+  virtual std::vector<std::string> DoNativeNames(std::string_view path) = 0;
+  virtual std::string DoNativePath(std::string_view path) = 0;
+  virtual std::string DoTakeFailureReason() = 0;
+  virtual void DoStandardError(std::string_view line) = 0;
 
  private:
   std::vector<TerminationStep> termination_steps_;

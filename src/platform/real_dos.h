@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/pc.h"
 
@@ -21,6 +23,7 @@ class RealDos {
   virtual DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count) = 0;
   virtual DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin) = 0;
   virtual DosResult Close(uint16_t handle) = 0;
+  virtual DosResult CreateNew(std::string_view path, uint16_t like) = 0;
   virtual DosResult GetStamp(uint16_t handle) = 0;
   virtual DosResult SetStamp(uint16_t handle, uint32_t stamp) = 0;
   virtual DosDate Today() = 0;
@@ -31,6 +34,10 @@ class RealDos {
   virtual void CloseAll() = 0;
   // True while a file has been written and not yet closed.
   virtual bool WritePending() const = 0;
+  // For what the program tells its user: as Pc's calls of the same names.
+  virtual std::vector<std::string> NativeNames(std::string_view path) = 0;
+  virtual std::string NativePath(std::string_view path) = 0;
+  virtual std::string TakeFailureReason() = 0;
 };
 
 // A host's own DOS class behind that face, called by name, so that the class needs no base.
@@ -52,6 +59,7 @@ class RealDosOf final : public RealDos {
     return dos_.Seek(handle, offset, origin);
   }
   DosResult Close(uint16_t handle) override { return dos_.Close(handle); }
+  DosResult CreateNew(std::string_view path, uint16_t like) override { return dos_.CreateNew(path, like); }
   DosResult GetStamp(uint16_t handle) override { return dos_.GetStamp(handle); }
   DosResult SetStamp(uint16_t handle, uint32_t stamp) override { return dos_.SetStamp(handle, stamp); }
   DosDate Today() override { return dos_.Today(); }
@@ -60,6 +68,9 @@ class RealDosOf final : public RealDos {
   void Release(void* block, std::size_t size) override { dos_.Release(block, size); }
   void CloseAll() override { dos_.CloseAll(); }
   bool WritePending() const override { return dos_.WritePending(); }
+  std::vector<std::string> NativeNames(std::string_view path) override { return dos_.NativeNames(path); }
+  std::string NativePath(std::string_view path) override { return dos_.NativePath(path); }
+  std::string TakeFailureReason() override { return dos_.TakeFailureReason(); }
 
  private:
   Dos dos_;

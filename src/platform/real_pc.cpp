@@ -1,6 +1,7 @@
 #include "platform/real_pc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dovoze::platform {
 
@@ -81,6 +82,8 @@ DosResult RealPc::DoClose(uint16_t handle) {
   HoldEndWhileWriting();
   return result;
 }
+
+DosResult RealPc::DoCreateNew(std::string_view path, uint16_t like) { return dos_->CreateNew(path, like); }
 
 void RealPc::HoldEndWhileWriting() { HoldEnd(dos_->WritePending()); }
 
@@ -167,12 +170,22 @@ void RealPc::DoStandardOutput(std::span<const uint8_t> bytes) {
   standard_output_.append(bytes.begin(), bytes.end());
 }
 
+std::vector<std::string> RealPc::DoNativeNames(std::string_view path) { return dos_->NativeNames(path); }
+
+std::string RealPc::DoNativePath(std::string_view path) { return dos_->NativePath(path); }
+
+std::string RealPc::DoTakeFailureReason() { return dos_->TakeFailureReason(); }
+
+void RealPc::DoStandardError(std::string_view line) { standard_error_ += line; }
+
 // ---- The end ------------------------------------------------------------------------------
 
 void RealPc::EndProgram(uint8_t) {
   DispatchEvents();
   Render();
   GiveBack();
+  std::fputs(standard_error_.c_str(), stderr);
+  standard_error_.clear();
   dos_->CloseAll();
   HoldEnd(false);
 }

@@ -83,6 +83,7 @@ class RealPc : public Pc {
   DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) final;
   DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) final;
   DosResult DoClose(uint16_t handle) final;
+  DosResult DoCreateNew(std::string_view path, uint16_t like) final;
   DosResult DoGetStamp(uint16_t handle) final;
   DosResult DoSetStamp(uint16_t handle, uint32_t stamp) final;
   DosDate DoToday() final;
@@ -107,6 +108,11 @@ class RealPc : public Pc {
   void DoMouseShow() final;
   void DoMouseHide() final;
   void DoStandardOutput(std::span<const uint8_t> bytes) final;
+  std::vector<std::string> DoNativeNames(std::string_view path) final;
+  std::string DoNativePath(std::string_view path) final;
+  std::string DoTakeFailureReason() final;
+  // Held, and told on standard error once the host has given its screen back.
+  void DoStandardError(std::string_view line) final;
 
  private:
   class NoOpHandler : public InterruptHandler {
@@ -136,6 +142,7 @@ class RealPc : public Pc {
   FailHandler fail_handler_;
   std::array<Vector, 256> vectors_{};
   std::string standard_output_;
+  std::string standard_error_;
 };
 
 }  // namespace dovoze::platform

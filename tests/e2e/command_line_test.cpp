@@ -1,5 +1,5 @@
-// The command line: --help and --version answer and end, anything else is refused with exit
-// code 2; none of them draws, sets the terminal's modes or touches VOV.EXE.
+// The command line: --help and --version answer and end, and a line that makes no run is
+// refused with exit code 2; none of them draws, sets the terminal's modes or touches VOV.EXE.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -88,15 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"ShortHelp", {"-h"}, 0, kUsageBegins, ""},
         ArgumentCase{"Version", {"--version"}, 0, kVersionLine, ""},
         ArgumentCase{"ShortVersion", {"-V"}, 0, kVersionLine, ""},
+        ArgumentCase{"HelpBeforeTheVersion", {"--help", "--version"}, 0, kUsageBegins, ""},
+        ArgumentCase{"HelpAfterTheVersion", {"-V", "-h"}, 0, kUsageBegins, ""},
+        ArgumentCase{"HelpWithARun", {"--set", "touch=h", "--help", "VOV.EXE"}, 0, kUsageBegins, ""},
         ArgumentCase{"UnknownOption", {"--patch"}, 2, "", "'--patch'"},
         ArgumentCase{"OptionInCapitals", {"--HELP"}, 2, "", "'--HELP'"},
         ArgumentCase{"JoinedShortOptions", {"-hV"}, 2, "", "'-hV'"},
-        ArgumentCase{"FileName", {"VOV.EXE"}, 2, "", "'VOV.EXE'"},
-        ArgumentCase{"EmptyArgument", {""}, 2, "", "''"},
-        ArgumentCase{"HelpWithMore", {"--help", "now"}, 2, "", "'now'"},
-        ArgumentCase{"VersionWithMore", {"-V", "-h"}, 2, "", "'-h'"},
-        ArgumentCase{"LineEndInside", {"a\nb"}, 2, "", "'a?b'"},
-        ArgumentCase{"DeleteInside", {"a\x7F" "b"}, 2, "", "'a?b'"}),
+        ArgumentCase{"UnknownOptionBesideHelp", {"--help", "--patch"}, 2, "", "'--patch'"},
+        ArgumentCase{"EmptyFileName", {""}, 2, "", "''"},
+        ArgumentCase{"TwoFiles", {"--show", "a", "b"}, 2, "", "'b'"},
+        ArgumentCase{"ShowAndSet", {"--show", "--set", "touch=H"}, 2, "", "'--set'"},
+        ArgumentCase{"ShowWithABackup", {"--show", "--backup"}, 2, "", "'--backup'"},
+        ArgumentCase{"UnknownSetting", {"--set", "colour=red"}, 2, "", "'colour'"},
+        ArgumentCase{"SettingInCapitals", {"--set", "TOUCH=H"}, 2, "", "'TOUCH'"},
+        ArgumentCase{"TouchRefused", {"--set", "touch=X"}, 2, "", "'touch=X'"},
+        ArgumentCase{"TouchTwoLetters", {"--set", "touch=HL"}, 2, "", "'touch=HL'"},
+        ArgumentCase{"FlagEmpty", {"--set", "process-sfx="}, 2, "", "'process-sfx='"},
+        ArgumentCase{"FlagRefused", {"--set", "ignore-time=1"}, 2, "", "'ignore-time=1'"},
+        ArgumentCase{"CyclesAbove255", {"--set", "error-cycles=256"}, 2, "", "'error-cycles=256'"},
+        ArgumentCase{"CyclesLongerThanTheField", {"--set", "error-cycles=0255"}, 2, "", "'error-cycles=0255'"},
+        ArgumentCase{"CyclesNegative", {"--set", "error-cycles=-1"}, 2, "", "'error-cycles=-1'"},
+        ArgumentCase{"SettingTwice", {"--set", "touch=H", "touch=l"}, 2, "", "'touch' is given twice"},
+        ArgumentCase{"LineEndInside", {"--set", "touch=a\nb"}, 2, "", "'touch=a?b'"},
+        ArgumentCase{"DeleteInside", {"--set", "touch=a\x7F" "b"}, 2, "", "'touch=a?b'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Help : public DovozeRun {};
@@ -106,13 +120,16 @@ class Help : public DovozeRun {};
 TEST_F(Help, SaysWhereVovExeIsLookedForHowToLeaveAndTheExitCodes) {
   CommandResult result = RunCommand({Binary().string(), "--help"}, Environment({}), WorkDirectory().string(), true);
   ASSERT_TRUE(result.finished);
-  for (const char* words : {"directory that holds dovoze", "PATH", "Ctrl+\\", "80 x 24", "ulimit -n"}) {
+  for (const char* words : {"directory that holds dovoze", "PATH", "Ctrl+\\", "Ctrl+Z", "kill %1", "80 x 24", "ulimit -n",
+                            "--show", "--set NAME=VALUE", "--backup", "touch=H|L|C", "error-cycles=",
+                            "VOV.EXE.orig"}) {
     EXPECT_NE(result.out.find(words), std::string::npos) << words << " missing from\n" << result.out;
   }
   const std::size_t codes_at = result.out.find("Exit status:");
   ASSERT_NE(codes_at, std::string::npos) << result.out;
   const std::string codes = result.out.substr(codes_at);
-  for (const char* code : {"\n  0 ", "\n  255 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  129, 131, 143 "}) {
+  for (const char* code : {"\n  0 ", "\n  255 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  129, 131, 143 ", "\n  4 ",
+                           "\n  5 ", "\n  6 ", "\n  7 ", "\n  8 ", "\n  9 ", "\n  10 ", "\n  11 "}) {
     const std::size_t at = codes.find(code);
     EXPECT_NE(at, std::string::npos) << "exit code" << code << " missing from\n" << codes;
     if (at != std::string::npos) {
@@ -122,6 +139,18 @@ TEST_F(Help, SaysWhereVovExeIsLookedForHowToLeaveAndTheExitCodes) {
   for (std::size_t begin = 0, end; begin < result.out.size(); begin = end + 1) {
     end = result.out.find('\n', begin);
     EXPECT_LE(end - begin, 80u) << "wider than a terminal: " << result.out.substr(begin, end - begin);
+  }
+}
+
+// An answer that cannot be written is a failure, told on standard error.
+TEST_F(Help, ThatCannotBeWrittenFailsWithAMessage) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    CommandResult result = RunCommand({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", Binary().string(), option},
+                                      Environment({}), WorkDirectory().string(), true);
+    ASSERT_TRUE(result.finished);
+    EXPECT_TRUE(result.status.exited && result.status.code != 0) << result.status.ToString();
+    EXPECT_EQ(result.err, "dovoze: cannot write to standard output\n");
   }
 }
 

@@ -142,6 +142,7 @@ PtySession& DovozeRun::Start(const RunOptions& options) {
   launch.columns = options.columns;
   launch.stdin_from_null = options.stdin_from_null;
   if (options.stdout_to_file) launch.stdout_to_file = StdoutFile().string();
+  if (options.stderr_to_file) launch.stderr_to_file = StderrFile().string();
   launch.mount_namespace = options.mount_namespace;
   launch.file_size_limit = options.file_size_limit;
   launch.open_files_limit = options.open_files_limit;

@@ -21,6 +21,7 @@ struct RunOptions {
   int columns = 80;
   bool stdin_from_null = false;
   bool stdout_to_file = false;  // into StdoutFile()
+  bool stderr_to_file = false;  // into StderrFile(), so that a line there cannot move the screen
   std::vector<std::string> extra_environment;  // "NAME=value", after the usual ones, or instead
   std::string lang = "C.UTF-8";
   std::string term = "xterm-256color";
@@ -56,6 +57,7 @@ class DovozeRun : public ::testing::Test {
   std::filesystem::path PathDirectory() const { return root_ / "path"; }
   std::filesystem::path WorkDirectory() const { return root_ / "work"; }
   std::filesystem::path StdoutFile() const { return root_ / "stdout.txt"; }
+  std::filesystem::path StderrFile() const { return root_ / "stderr.txt"; }
 
   // Waits for the next opening of the field of the question on row (the cursor shown at the
   // field's column), then types keys. Fails the test when the field does not open.

@@ -82,7 +82,8 @@ TEST_F(GuardedFile, AFileWhoseStampThisRunCannotSetIsRefusedBeforeAnythingIsWrit
   RunOptions options;
   options.command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", Binary().string()};
   Start(options);
-  ExpectRefusedAtTheOpen("cannot keep the date and time of " + SampleBeside().string() + ": not its owner");
+  ExpectRefusedAtTheOpen(SampleBeside().string() + ": not its owner");
+  EXPECT_NE(run().Received().find(": not its owner"), std::string::npos) << Diagnostics();
   ExpectContents(original_, "refused");
   EXPECT_EQ(Describe(LocalStamp(SampleBeside())), kOldStamp);
 }
@@ -94,7 +95,10 @@ TEST_F(GuardedFile, AFileOf4GiBIsRefusedBeforeAnythingIsReadOrWritten) {
   struct stat before = {};
   ASSERT_EQ(::stat(SampleBeside().c_str(), &before), 0);
   Start();
-  ExpectRefusedAtTheOpen(SampleBeside().string() + " is 4 GiB or more");
+  ExpectRefusedAtTheOpen("");
+  EXPECT_NE(run().Received().find(SampleBeside().string() + ": 4 GiB or more, beyond what DOS can address"),
+            std::string::npos)
+      << run().Received();
   struct stat after = {};
   ASSERT_EQ(::stat(SampleBeside().c_str(), &after), 0);
   EXPECT_EQ(after.st_size, 0x100000000);
@@ -136,7 +140,9 @@ class OnFat : public GuardedFile {
 
 // Only the bytes under the write tell: they are not the ones the run read there.
 TEST_F(OnFat, ASameSizeRewriteWhileTheDialogueWaitsIsSeenByItsBytes) {
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
   struct stat before = {};
   ASSERT_EQ(::stat(target_.c_str(), &before), 0);
@@ -153,6 +159,9 @@ TEST_F(OnFat, ASameSizeRewriteWhileTheDialogueWaitsIsSeenByItsBytes) {
   ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
   ExpectExit();
   EXPECT_EQ(screen().Text(23, 1, 80), Padded("I/O error while writing VOV.EXE !")) << Diagnostics();
+  EXPECT_EQ(ReadWholeFile(StderrFile()),
+            "dovoze: " + (PathDirectory() / "VOV.EXE").string() +
+                ": it was changed or replaced since it was read; nothing was written\n");
   EXPECT_TRUE(ReadWholeFile(target_) == theirs) << "the other program's bytes were written over";
 }
 
@@ -213,6 +222,8 @@ std::vector<Call> WritePhase(const std::string& log, bool& found) {
 // the block is stored whole. (A kill cannot be held, so the stamp may be lost after the write.)
 TEST_F(GuardedFile, ARunKilledAtAnySystemCallOfTheWritePhaseLeavesTheFileAsItWasOrPatchedWhole) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+  CommandResult tried = RunCommand({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}, {}, Root().string(), true);
+  if (tried.status.code != 0) GTEST_SKIP() << "strace cannot trace here: " << tried.err;
   ASSERT_NO_FATAL_FAILURE(PlaceTarget());
   const fs::path log = Root() / "trace.log";
   RunOptions traced;

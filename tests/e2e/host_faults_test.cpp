@@ -242,6 +242,7 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     RunOptions options;
     std::unique_ptr<PrivateMounts> mounts;
     fs::path target = SampleBeside();  // as the test reaches it
+    fs::path named = target;           // as dovoze names it
     if (GetParam() != Cut::SizeLimit) {
       std::string why;
       PrivateMounts::Mount mount{PathDirectory(), "size=64k"};
@@ -254,6 +255,7 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
       if (!mounts) GTEST_SKIP() << why;
       options.mount_namespace = mounts->Namespace();
       target = mounts->Seen(PathDirectory() / "VOV.EXE");
+      named = PathDirectory() / "VOV.EXE";
       ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(target, sample));
       ASSERT_NO_FATAL_FAILURE(MakeSecondPageAHole(target));
       ASSERT_NO_FATAL_FAILURE(FillUp(mounts->Seen(PathDirectory() / "filler")));
@@ -266,10 +268,15 @@ class ShortWrites : public HostFaults, public ::testing::WithParamInterface<Cut>
     const std::size_t fields_at = static_cast<std::size_t>(block_at) + 9;
     ASSERT_EQ(Hex(original.substr(fields_at, 8)), "00 00 00 00 00 00 00 00");
 
+    options.stderr_to_file = true;
     Start(options);
     ASSERT_NO_FATAL_FAILURE(AnswerAll());
     ExpectExit();
     ExpectEnd(kWriteError, 6);
+    // Where the file system cannot make sure of room ahead, the write itself meets the full disk.
+    const std::string why = GetParam() == Cut::FullExt2 ? "No space left on device"
+                                                         : "no room for it on the disk or under the file size limit";
+    EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: " + named.string() + ": " + why + "\n");
     ExpectUnchangedOrPatchedWhole(target, original, fields_at, std::string("\0\1\0\1\1\1\7\0", 8));
     EXPECT_EQ(Describe(LocalStamp(target)), "2020-05-06 14:32:11") << "an unwritten file keeps its stamp";
   }
@@ -338,10 +345,14 @@ TEST_P(NotFiles, AreNotTakenForVovExeAndNothingWaits) {
       ASSERT_GE(writer, 0);
       break;
   }
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   EXPECT_TRUE(run().WaitForExit(kPrompt)) << "still running\n" << Diagnostics();
   ExpectExit();
   ExpectEnd(kNotFound, 1);
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: no VOV.EXE to read in " + BinaryDirectory().string() + ", " +
+                                             PathDirectory().string() + "\n");
   if (writer >= 0) ::close(writer);
 }
 
@@ -472,7 +483,9 @@ TEST_P(FileChanges, EndWithTheWritingErrorAndWriteNothingAnywhere) {
   const fs::path kept = WorkDirectory() / "old-inode";  // the file the run opened, whatever its name
   ASSERT_EQ(::link(SampleBeside().c_str(), kept.c_str()), 0) << std::strerror(errno);
 
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
   const std::string after = Make(GetParam());
   run().SendKeys("l\r");
@@ -480,6 +493,8 @@ TEST_P(FileChanges, EndWithTheWritingErrorAndWriteNothingAnywhere) {
   ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
   ExpectExit();
   ExpectEnd(kWriteError, 6);
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: " + SampleBeside().string() +
+                                             ": it was changed or replaced since it was read; nothing was written\n");
 
   if (GetParam() == Change::Deleted) {
     EXPECT_FALSE(fs::exists(SampleBeside()));
@@ -510,6 +525,7 @@ TEST_F(HostFaults, ASecondRunOnTheSameFileEndsWithTheOpeningErrorWhileTheFirstGo
   second.argv = {Binary().string()};
   second.environment = Environment({});
   second.directory = WorkDirectory().string();
+  second.stderr_to_file = (Root() / "second-stderr.txt").string();
   std::string error;
   std::unique_ptr<PtySession> other = PtySession::Start(second, error);
   ASSERT_TRUE(other) << error;
@@ -517,6 +533,8 @@ TEST_F(HostFaults, ASecondRunOnTheSameFileEndsWithTheOpeningErrorWhileTheFirstGo
   EXPECT_EQ(other->screen().Text(23, 1, 80), Padded(kOpenError)) << other->screen().Dump();
   EXPECT_EQ(other->screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "the second run asked";
   EXPECT_EQ(other->Status().code, 0);
+  EXPECT_EQ(ReadWholeFile(second.stderr_to_file),
+            "dovoze: " + SampleBeside().string() + ": another run holds it open for writing\n");
   ExpectUntouched(SampleBeside(), original);
 
   run().SendKeys("l\r");

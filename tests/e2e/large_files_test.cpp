@@ -103,7 +103,7 @@ TEST_F(LargeFiles, OfFourGiBOrMoreAreRefusedBeforeAnythingIsReadOrWritten) {
       EXPECT_EQ(screen().Row(row), std::string(80, ' ')) << size << ": a question asked on row " << row;
     }
     const std::string reason = ReadWholeFile(errors);
-    EXPECT_NE(reason.find("VOV.EXE is 4 GiB or more"), std::string::npos) << size << ": the reason, " << reason;
+    EXPECT_NE(reason.find("VOV.EXE: 4 GiB or more"), std::string::npos) << size << ": the reason, " << reason;
     EXPECT_EQ(std::count(reason.begin(), reason.end(), '\n'), 1) << size << ": one line, " << reason;
     ASSERT_NO_FATAL_FAILURE(target_.ExpectAsMade());
     EXPECT_EQ(Describe(LocalStamp(SampleBeside())), kOldStamp) << size;

@@ -50,7 +50,11 @@ void SetCloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLO
                                 char** envp) {
   ::dup2(stdin_fd >= 0 ? stdin_fd : slave, 0);
   ::dup2(stdout_fd >= 0 ? stdout_fd : slave, 1);
-  ::dup2(slave, 2);
+  const int stderr_fd = launch.stderr_to_file.empty()
+                           ? slave
+                           : ::open(launch.stderr_to_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (stderr_fd < 0) Fail("cannot open the file for standard error: ");
+  ::dup2(stderr_fd, 2);
   for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);  // what the test ignores, it does not
   sigset_t none;
   ::sigemptyset(&none);

@@ -28,6 +28,7 @@ struct Launch {
   int columns = 80;
   bool stdin_from_null = false;  // otherwise the terminal
   std::string stdout_to_file;    // empty: the terminal
+  std::string stderr_to_file;    // empty: the terminal
   std::string mount_namespace;   // a /proc/<pid>/ns/mnt to run in; empty: the test's own
   rlim_t file_size_limit = RLIM_INFINITY;  // the program's RLIMIT_FSIZE
   rlim_t open_files_limit = RLIM_INFINITY;  // the program's RLIMIT_NOFILE

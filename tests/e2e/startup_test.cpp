@@ -115,7 +115,9 @@ TEST_F(Startup, DrawsTheHeaderCellByCell) {
 }
 
 TEST_F(Startup, WithoutVovExeEndsWithTheNotFoundLineAndExitCodeZero) {
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ExpectExit();
   ExpectNotFoundEnd();
   EXPECT_EQ(screen().Cursor(), (CursorPosition{24, 1})) << Diagnostics();
@@ -125,6 +127,9 @@ TEST_F(Startup, WithoutVovExeEndsWithTheNotFoundLineAndExitCodeZero) {
   // The main screen: the header stays for the user to see.
   for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
   ExpectTerminalGivenBack();
+  // Once the terminal is given back, the places searched, in their order.
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: no VOV.EXE to read in " + BinaryDirectory().string() + ", " +
+                                             PathDirectory().string() + "\n");
 }
 
 TEST_F(Startup, RedrawsOnlyWhatChangesAfterTheHeader) {
@@ -141,7 +146,9 @@ TEST_F(Startup, RedrawsOnlyWhatChangesAfterTheHeader) {
 }
 
 TEST_F(Startup, CtrlCDuringTheBeepShowsCaretCAndExitCode255) {
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   WaitForHeader();
   run().SendKeys("\x03");
   ExpectExit();
@@ -167,6 +174,7 @@ TEST_F(Startup, RedirectedStreamsStillDrawOnTheTerminal) {
   RunOptions options;
   options.stdin_from_null = true;
   options.stdout_to_file = true;
+  options.stderr_to_file = true;
   Start(options);
   ExpectExit();
   for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
@@ -221,6 +229,7 @@ TEST_P(TerminalSizes, KeepTheHeaderAndTheFinalLineInTheirRows) {
   RunOptions options;
   options.rows = GetParam().rows;
   options.columns = GetParam().columns;
+  options.stderr_to_file = true;
   Start(options);
   ExpectExit();
   for (const CellRun& cells : HeaderRuns()) ExpectRun(screen(), cells);
@@ -274,7 +283,8 @@ void PrintTo(const TerminalType& type, std::ostream* out) { *out << type.name; }
 
 class TerminalTypeStarts : public Startup, public ::testing::WithParamInterface<TerminalType> {
  protected:
-  void StartAs(const TerminalType& type) {
+  // stderr_to_file: for a run that ends with a failure line, whose reason would move the screen.
+  void StartAs(const TerminalType& type, bool stderr_to_file = false) {
     if (type.entry != TerminalType::Entry::None) {
       const std::filesystem::path entries = Root() / ".terminfo" / std::string(1, type.term[0]);
       std::filesystem::create_directories(entries);
@@ -284,6 +294,7 @@ class TerminalTypeStarts : public Startup, public ::testing::WithParamInterface<
     }
     RunOptions options;
     options.term = type.term;
+    options.stderr_to_file = stderr_to_file;
     Start(options);
   }
 };
@@ -314,7 +325,7 @@ class UnknownTerminals : public TerminalTypeStarts {};
 
 // Nothing known of the terminal: it is taken to be able to, as almost all are.
 TEST_P(UnknownTerminals, RunAsAnyOther) {
-  StartAs(GetParam());
+  StartAs(GetParam(), true);
   ExpectExit();
   ExpectNotFoundEnd();
   EXPECT_EQ(run().Status().code, 0) << Diagnostics();
@@ -356,6 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, ShrunkTerminals,
 TEST_F(Startup, OutsideAUtf8LocaleDrawsInAscii) {
   RunOptions options;
   options.lang = "C";
+  options.stderr_to_file = true;
   Start(options);
   ExpectExit();
   for (int row = 1; row <= 4; ++row) {
@@ -379,6 +391,7 @@ TEST_F(Startup, ALocaleNamedUtf8DrawsInUtf8WhetherOrNotItIsInstalled) {
     RunOptions options;
     options.lang = c.lang;
     options.extra_environment = c.more;
+    options.stderr_to_file = true;
     Start(options);
     ExpectExit();
     EXPECT_EQ(screen().Char(1, 1), U'\u2552') << screen().Describe(1, 1);

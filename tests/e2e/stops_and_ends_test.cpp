@@ -16,6 +16,7 @@
 
 #include "e2e/dialogue_checks.h"
 #include "e2e/dovoze_fixture.h"
+#include "e2e/terminal_modes.h"
 
 namespace dovoze::e2e {
 namespace fs = std::filesystem;
@@ -152,6 +153,11 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
     EXPECT_TRUE(run().WaitFor([&] { return screen().Properties().cursor_visible && screen().Cursor().row == 25; }))
         << "cursor left hidden, or not below the dialogue where the shell's lines go\n" << Diagnostics();
     EXPECT_EQ(run().CurrentSettings().c_lflag, run().SettingsBefore().c_lflag) << "terminal left raw";
+    // The shell gets the keys in their normal mode and the cursor in the terminal's own style.
+    EXPECT_TRUE(run().WaitFor([&] {
+      const ModesSent away = ScanModes(run().Received());
+      return away.keypad_application == false && away.cursor_style == kOwnCursorStyle;
+    })) << Diagnostics();
   }
   run().SetSettings(run().SettingsBefore());
   run().WriteToTerminal("\r\n[1]+  Stopped                 dovoze\r\n$ fg\r\ndovoze\r\n");
@@ -162,6 +168,7 @@ TEST_P(StopsAndReturns, GiveTheTerminalBackWhileStoppedAndRepaintOnReturn) {
       << "not repainted; shown before the stop:\n" << shown << "\nnow:\n" << screen().Dump()
       << "cursor shape " << screen().Properties().cursor_shape << ", was " << look.cursor_shape;
   EXPECT_EQ(run().CurrentSettings().c_lflag & kLineModes, 0u) << "the terminal was not taken back";
+  EXPECT_EQ(ScanModes(run().Received()).keypad_application, true) << "the keys not put back in their mode";
   run().SendKeys("l\r");
   for (int row = kFirstQuestionRow + 1; row <= kNumberRow; ++row) ASSERT_NO_FATAL_FAILURE(Answer(row, "\r"));
   ExpectExit();

@@ -203,6 +203,7 @@ struct FileFailure {
   std::vector<std::string> sample;  // make_sample_vov arguments after the offset
   bool read_only;
   const char* line;
+  const char* reason;  // after the file's name, on standard error once the terminal is given back
 };
 
 class FileFailures : public WholeRun, public ::testing::WithParamInterface<FileFailure> {};
@@ -212,9 +213,12 @@ TEST_P(FileFailures, EndWithTheirLineAndLeaveTheFileAsItWas) {
   PlaceSample(failure.sample);
   original_ = ReadWholeFile(SampleBeside());
   if (failure.read_only) std::filesystem::permissions(SampleBeside(), std::filesystem::perms(0444));
-  Start();
+  RunOptions options;
+  options.stderr_to_file = true;
+  Start(options);
   ExpectExit();
   ExpectFinalLine(failure.line, 0);
+  EXPECT_EQ(ReadWholeFile(StderrFile()), "dovoze: " + SampleBeside().string() + ": " + failure.reason + "\n");
   EXPECT_EQ(screen().Bells(), 1) << "the beep before the error message";
   EXPECT_EQ(screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "a question was asked";
   ExpectUntouched(SampleBeside());
@@ -223,12 +227,14 @@ TEST_P(FileFailures, EndWithTheirLineAndLeaveTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     WholeRun, FileFailures,
     ::testing::Values(
-        FileFailure{"NoMarker", {"--no-marker", "--stamp", kOldStamp}, false, "VOV.EXE is not release 8.01 !"},
+        FileFailure{"NoMarker", {"--no-marker", "--stamp", kOldStamp}, false, "VOV.EXE is not release 8.01 !",
+                    "holds no configuration block of release 8.01"},
         FileFailure{"MarkerAtByteZero", {"--size", "3000", "--offset", "0", "--stamp", kOldStamp}, false,
-                    "VOV.EXE is not release 8.01 !"},
+                    "VOV.EXE is not release 8.01 !", "holds no configuration block of release 8.01"},
         FileFailure{"BlockCutByTheEnd", {"--size", "12288", "--offset", "12275", "--stamp", kOldStamp}, false,
-                    "I/O error while reading VOV.EXE !"},
-        FileFailure{"ReadOnly", {"--stamp", kOldStamp}, true, "I/O error while opening VOV.EXE !"}),
+                    "I/O error while reading VOV.EXE !", "the block runs past the end of the file"},
+        FileFailure{"ReadOnly", {"--stamp", kOldStamp}, true, "I/O error while opening VOV.EXE !",
+                    "read-only: its owner may not write it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

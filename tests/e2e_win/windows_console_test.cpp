@@ -115,7 +115,9 @@ class WindowsConsole : public WineRun {
 };
 
 TEST_F(WindowsConsole, DrawsTheHeaderCellByCellAndEndsWithNotFound) {
-  StartExe();
+  RunOptions options;
+  options.stderr_to_file = true;  // the places searched, told there, would move the screen
+  StartExe("", options);
   WaitForHeader();
   for (const CellRun& cells : HeaderRuns()) ExpectCells(cells);
   ExpectExit();
@@ -123,6 +125,8 @@ TEST_F(WindowsConsole, DrawsTheHeaderCellByCellAndEndsWithNotFound) {
   EXPECT_EQ(screen().Cursor(), (CursorPosition{24, 1})) << "the prompt comes back below the final line";
   EXPECT_GE(screen().Bells(), 1) << "the beep before the error message";
   for (const CellRun& cells : HeaderRuns()) ExpectCells(cells);  // the final screen stays
+  EXPECT_NE(ReadWholeFile(StderrFile()).find("dovoze: no VOV.EXE to read in "), std::string::npos)
+      << ReadWholeFile(StderrFile());
 }
 
 // Found through PATH on drive C:, after a drive that does not exist and empty entries; every
@@ -227,6 +231,7 @@ struct FileFailure {
   std::vector<std::string> sample;  // make_sample_vov arguments after the stamp
   enum class Make { Sample, ReadOnly, Directory } make;
   const char* line;
+  const char* reason;  // after the file's name on standard error; for nothing found, the start
 };
 
 class WindowsFileFailures : public WindowsConsole, public ::testing::WithParamInterface<FileFailure> {};
@@ -242,10 +247,13 @@ TEST_P(WindowsFileFailures, EndWithTheirLineAndLeaveTheFileAsItWas) {
     original_ = ReadWholeFile(SampleBesideExe());
   }
   if (failure.make == FileFailure::Make::ReadOnly) fs::permissions(SampleBesideExe(), fs::perms(0444));
-  StartExe();
+  RunOptions options;
+  options.stderr_to_file = true;
+  StartExe("", options);
   WaitForHeader();
   ExpectExit();
   ExpectFinalLine(failure.line, 0);
+  EXPECT_NE(ReadWholeFile(StderrFile()).find(failure.reason), std::string::npos) << ReadWholeFile(StderrFile());
   EXPECT_EQ(screen().Bells(), 1) << "the beep before the error message";
   EXPECT_EQ(screen().Row(kFirstQuestionRow), std::string(80, ' ')) << "a question was asked";
   if (failure.make != FileFailure::Make::Directory) ExpectUntouched(SampleBesideExe());
@@ -254,12 +262,15 @@ TEST_P(WindowsFileFailures, EndWithTheirLineAndLeaveTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     WindowsConsole, WindowsFileFailures,
     ::testing::Values(
-        FileFailure{"NoMarker", {"--no-marker"}, FileFailure::Make::Sample, "VOV.EXE is not release 8.01 !"},
+        FileFailure{"NoMarker", {"--no-marker"}, FileFailure::Make::Sample, "VOV.EXE is not release 8.01 !",
+                    "\\bin\\VOV.EXE: holds no configuration block of release 8.01"},
         FileFailure{"BlockCutByTheEnd", {"--size", "12288", "--offset", "12275"}, FileFailure::Make::Sample,
-                    "I/O error while reading VOV.EXE !"},
-        FileFailure{"ReadOnly", {}, FileFailure::Make::ReadOnly, "I/O error while opening VOV.EXE !"},
+                    "I/O error while reading VOV.EXE !", "\\bin\\VOV.EXE: the block runs past the end of the file"},
+        FileFailure{"ReadOnly", {}, FileFailure::Make::ReadOnly, "I/O error while opening VOV.EXE !",
+                    "\\bin\\VOV.EXE: it has the read-only attribute"},
         // Not even opened for reading, as DOS opens no directory: not taken for VOV.EXE at all.
-        FileFailure{"DirectoryNamedVovExe", {}, FileFailure::Make::Directory, "VOV.EXE not found on DOS path"}),
+        FileFailure{"DirectoryNamedVovExe", {}, FileFailure::Make::Directory, "VOV.EXE not found on DOS path",
+                    "dovoze: no VOV.EXE to read in "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowsConsole, AWindowSmallerThan80By25IsRefusedBeforeAnythingIsDrawn) {

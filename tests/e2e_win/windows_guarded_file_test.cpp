@@ -55,8 +55,11 @@ class WindowsGuardedFile : public WineRun {
     ASSERT_FALSE(original_.empty());
   }
 
+  // The reason after a failure goes to a file, where it cannot move the final screen.
   void StartAndWaitForQuestionOne() {
-    StartExe();
+    RunOptions options;
+    options.stderr_to_file = true;
+    StartExe("", options);
     WaitForHeader();
     ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
   }

@@ -69,7 +69,7 @@ TEST_F(WindowsLargeFiles, AFileOf4GiBIsRefusedWithTheOpeningErrorAndItsReason) {
     EXPECT_EQ(screen().Row(row).find(kPrompts[0]), std::string::npos) << "a question was asked\n" << Diagnostics();
   }
   ASSERT_NE(line_row, 0) << Diagnostics();
-  EXPECT_NE(below.find("VOV.EXE is 4 GiB or more"), std::string::npos) << Diagnostics();
+  EXPECT_NE(below.find("VOV.EXE: 4 GiB or more"), std::string::npos) << Diagnostics();
   ASSERT_NO_FATAL_FAILURE(target_.ExpectAsMade());
   EXPECT_EQ(Describe(LocalStamp(SampleBesideExe())), kOldStamp);
 }

@@ -21,6 +21,8 @@ set(cases
   "dovoze_installer|dovoze_editor,dovoze_files,dovoze_screen|platform/host/host_pc.h|refused"
   "dovoze_installer|dovoze_editor,dovoze_files,dovoze_screen|platform/sim/sim_pc.h|refused"
   "dovoze_files||platform/dos_environment.h|refused"
+  "dovoze_installer|dovoze_editor,dovoze_files,dovoze_screen|platform/real_pc.h|refused"
+  "dovoze_host|dovoze_platform|platform/real_pc.h|ok"
   "dovoze_host|dovoze_platform|platform/host/key_decoder.h|ok"
   "dovoze_host|dovoze_platform|platform/dos_environment.h|ok"
   "dovoze_host|dovoze_platform|screen/screen.h|refused"

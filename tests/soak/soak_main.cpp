@@ -13,6 +13,7 @@
 #include "installer/program.h"
 #include "oracle.h"
 #include "plan.h"
+#include "set_twin.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ std::vector<std::string> Soak(uint64_t seed, uint64_t k, Plan& plan, std::map<st
   }
   std::string line(pc.Stdout().begin(), pc.Stdout().end());
   ++lines[line.substr(0, line.find('\r')) + (end.exit_code == 255 ? ", then ^C" : "")];
-  return dovoze::soak::CheckRun(plan, pc, before, end);
+  std::vector<std::string> failures = dovoze::soak::CheckRun(plan, pc, before, end);
+  for (std::string& failure : dovoze::soak::CheckSetTwin(plan, pc, end)) failures.push_back(std::move(failure));
+  return failures;
 }
 
 }  // namespace

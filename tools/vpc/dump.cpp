@@ -93,6 +93,7 @@ void Dump(const Outcome& outcome, std::ostream& out) {
   DumpAttributes(outcome, out);
   out << "cursor " << int(outcome.cursor.column) << " " << int(outcome.cursor.row) << " shape " << Hex(outcome.shape, 4) << "\n";
   out << "stdout " << Quoted(outcome.stdout_bytes) << "\n";
+  out << "stderr " << Quoted(outcome.stderr_text) << "\n";
   std::string probes;
   for (const std::string& path : outcome.probes) probes += " " + platform::Cp437ToUtf8(path);
   out << "probes" << (probes.empty() ? " none" : probes) << "\n";

@@ -95,6 +95,11 @@ Result Check(const expect::Stdout& e, const Outcome& outcome) {
   return Mismatch{"stdout " + Quoted(e.bytes), "stdout " + Quoted(outcome.stdout_bytes)};
 }
 
+Result Check(const expect::Stderr& e, const Outcome& outcome) {
+  if (outcome.stderr_text == e.text) return {};
+  return Mismatch{"stderr " + Quoted(e.text), "stderr " + Quoted(outcome.stderr_text)};
+}
+
 Result Check(const expect::Beeps& e, const Outcome& outcome) {
   auto beeps = std::count_if(outcome.tones.begin(), outcome.tones.end(), [](const sim::Tone& tone) {
     return tone.hertz == kBeepHertz && tone.milliseconds == kBeepMilliseconds;

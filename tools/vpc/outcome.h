@@ -24,6 +24,7 @@ struct Outcome {
   platform::ScreenPosition cursor;
   uint16_t shape = 0x0607;
   std::string stdout_bytes;
+  std::string stderr_text;
   std::vector<sim::Tone> tones;
   std::vector<std::string> probes;
   int prompts = 0;

@@ -164,6 +164,7 @@ class Parser {
   void Block(Args& args);
   void Fault(Args& args);
   void Mouse(Args& args);
+  void CommandArgs(Args& args);
   void Keys(Args& args);
   void BreakDuringBeep(Args& args);
   void Expect(Args& args);
@@ -175,6 +176,7 @@ class Parser {
   void ExpectCursor(Args& args);
   void ExpectShape(Args& args);
   void ExpectStdout(Args& args);
+  void ExpectStderr(Args& args);
   void ExpectBeeps(Args& args);
   void ExpectBells(Args& args);
   void ExpectProbes(Args& args);
@@ -220,6 +222,7 @@ const Table<Parser::Directive> Parser::kDirectives[] = {
     {"block", {&Parser::Block, true}},
     {"fault", {&Parser::Fault, true}},
     {"mouse", {&Parser::Mouse, true}},
+    {"args", {&Parser::CommandArgs, true}},
     {"keys", {&Parser::Keys, false}},
     {"break-during-beep", {&Parser::BreakDuringBeep, false}},
     {"expect", {&Parser::Expect, false}},
@@ -234,6 +237,7 @@ const Table<Parser::Handler> Parser::kExpectations[] = {
     {"prompts", &Parser::ExpectPrompts}, {"vectors-restored", &Parser::ExpectVectorsRestored},
     {"file", &Parser::ExpectFile},       {"bytes", &Parser::ExpectBytes},
     {"size", &Parser::ExpectSize},       {"stamp", &Parser::ExpectStamp},
+    {"stderr", &Parser::ExpectStderr},
 };
 
 bool Parser::Line(int number, std::string_view line, ParseError& error) {
@@ -450,6 +454,10 @@ void Parser::Keys(Args& args) {
   if (args.ok()) scenario_.keys.insert(scenario_.keys.end(), keys.begin(), keys.end());
 }
 
+void Parser::CommandArgs(Args& args) {
+  while (args.ok() && !args.AtEnd()) scenario_.args.push_back(args.Text("argument"));
+}
+
 void Parser::BreakDuringBeep(Args& args) {
   // The virtual PC presses it during one tone only.
   if (scenario_.break_during_beep > 0) args.Fail("only one break-during-beep in a scenario");
@@ -504,6 +512,8 @@ void Parser::ExpectShape(Args& args) {
 }
 
 void Parser::ExpectStdout(Args& args) { AddExpectation(args, expect::Stdout{args.Text("text")}); }
+
+void Parser::ExpectStderr(Args& args) { AddExpectation(args, expect::Stderr{args.Text("text")}); }
 
 void Parser::ExpectBeeps(Args& args) { AddExpectation(args, expect::Beeps{args.Number("count", 0, UINT32_MAX)}); }
 

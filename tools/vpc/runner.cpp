@@ -6,6 +6,7 @@
 
 #include "dump.h"
 #include "expectations.h"
+#include "installer/command_line.h"
 #include "installer/program.h"
 #include "machine.h"
 #include "parser.h"
@@ -57,8 +58,18 @@ Outcome RunScenario(const Scenario& scenario) {
   SetUpMachine(scenario, pc);
   Outcome outcome;
   outcome.files_at_start = Files(pc);
+  const std::vector<std::string_view> args(scenario.args.begin(), scenario.args.end());
+  const CommandLine command_line = ReadCommandLine(args, {.version = "8.01", .leaving = ""});
+  if (const auto* answer = std::get_if<CommandLineAnswer>(&command_line)) {
+    outcome.exit_code = static_cast<uint8_t>(answer->exit_code);
+    outcome.stdout_bytes = answer->out;
+    outcome.stderr_text = answer->err;
+    outcome.files = Files(pc);
+    TakeScreen(pc, outcome);
+    return outcome;
+  }
   try {
-    outcome.exit_code = RunDovoze(pc);
+    outcome.exit_code = RunDovoze(pc, std::get<RunRequest>(command_line));
   } catch (const sim::RunStopped& stop) {
     outcome.stopped = stop.reason;
   } catch (const std::exception& error) {
@@ -66,6 +77,7 @@ Outcome RunScenario(const Scenario& scenario) {
   }
   TakeScreen(pc, outcome);
   outcome.stdout_bytes.assign(pc.Stdout().begin(), pc.Stdout().end());
+  outcome.stderr_text = pc.Stderr();
   outcome.tones = pc.Tones();
   outcome.probes = pc.Probes();
   outcome.prompts = pc.Prompts();

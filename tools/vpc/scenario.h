@@ -53,6 +53,7 @@ struct Attr { uint8_t row = 1, first = 1, last = 1, attr = 0; };
 struct Cursor { platform::ScreenPosition position; };
 struct Shape { uint16_t shape = 0; };
 struct Stdout { std::string bytes; };
+struct Stderr { std::string text; };
 struct Beeps { uint32_t count = 0; };
 struct Bells { uint32_t count = 0; };
 struct Probes { std::vector<std::string> paths; };
@@ -69,12 +70,13 @@ struct Expectation {
   std::variant<expect::Exit, expect::Row, expect::Text, expect::Attr, expect::Cursor,
                expect::Shape, expect::Stdout, expect::Beeps, expect::Bells, expect::Probes,
                expect::Prompts, expect::VectorsRestored, expect::Unchanged, expect::Bytes,
-               expect::Size, expect::Stamp>
+               expect::Size, expect::Stamp, expect::Stderr>
       what;
 };
 
 struct Scenario {
   std::vector<Setup> setup;
+  std::vector<std::string> args;  // the command line after the program's name
   std::vector<Key> keys;
   int break_during_beep = 0;  // the tone, counted from 1; 0 for none
   std::vector<Expectation> expectations;

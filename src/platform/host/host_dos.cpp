@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/host/host_dos_environment.h"
+#include "platform/host/host_dos_lookup.h"
 
 namespace dovoze::host {
 
@@ -61,6 +62,18 @@ DosResult HostDos::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
 }
 
 DosResult HostDos::Close(uint16_t handle) { return files_.Close(handle); }
+
+DosResult HostDos::CreateNew(std::string_view path, uint16_t like) { return files_.CreateNew(path, like); }
+
+std::vector<std::string> HostDos::NativeNames(std::string_view dos_path) {
+  const Located found = Locate(HostPath(dos_path));
+  if (found.error != 0) return {};
+  std::vector<std::string> names = {found.path};
+  for (std::string& other : Spellings(found.path)) {
+    if (other != found.path) names.push_back(std::move(other));
+  }
+  return names;
+}
 
 DosResult HostDos::GetStamp(uint16_t handle) { return files_.GetStamp(handle); }
 

@@ -34,6 +34,7 @@ class HostDos {
   platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   platform::DosResult Close(uint16_t handle);
+  platform::DosResult CreateNew(std::string_view path, uint16_t like);
   platform::DosResult GetStamp(uint16_t handle);
   platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
   platform::DosDate Today();
@@ -44,6 +45,11 @@ class HostDos {
   void CloseAll();
   // True while a file has been written and not yet closed.
   bool WritePending() const;
+  // The names the file system has for what the DOS path opens, the one taken first; none when
+  // there is nothing by that name.
+  std::vector<std::string> NativeNames(std::string_view dos_path);
+  std::string NativePath(std::string_view dos_path) { return HostPath(dos_path); }
+  std::string TakeFailureReason() { return files_.TakeFailureReason(); }
   // Why the first refused open or failed stamp failed; empty when nothing did.
   const std::string& Reason() const { return files_.Reason(); }
 

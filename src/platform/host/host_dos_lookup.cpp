@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -51,7 +52,34 @@ std::optional<std::string> OtherCase(const std::string& directory, const std::st
   return best;
 }
 
+struct PathParts {
+  std::string directory;  // for opendir
+  std::string prefix;     // what goes before a name found in it
+  std::string name;
+};
+
+PathParts Split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  return {slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash), path.substr(0, name_start),
+          path.substr(name_start)};
+}
+
 }  // namespace
+
+std::vector<std::string> Spellings(const std::string& path) {
+  const PathParts parts = Split(path);
+  std::vector<std::string> names;
+  if (parts.name.empty()) return names;
+  DIR* dir = opendir(parts.directory.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir)) {
+    if (EqualIgnoringCase(entry->d_name, parts.name)) names.push_back(parts.prefix + entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 Located Locate(const std::string& path) {
   Located found{path};

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 namespace dovoze::host {
 
@@ -18,5 +19,9 @@ struct Located {
 // existing directory fails with ENOENT; a directory of the path that is missing, or is not one,
 // fails with ENOTDIR.
 Located Locate(const std::string& path);
+
+// Every name in path's directory that equals its last part without regard to ASCII case, in
+// byte order; empty when the directory cannot be read.
+std::vector<std::string> Spellings(const std::string& path);
 
 }  // namespace dovoze::host

@@ -17,12 +17,11 @@
 
 #include "platform/host/host_dos.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/own_process.h"
 #include "platform/host/renderer.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/tone.h"
-
-extern char** environ;
 
 namespace dovoze::host {
 namespace {
@@ -61,25 +60,6 @@ bool InstalledLocaleIsUtf8() {
 
 std::string RestoreSequenceFor(const TerminalTraits& traits) {
   return std::string(kRestoreSequence) + traits.keypad_off;
-}
-
-std::vector<std::string> EnvironmentStrings() {
-  std::vector<std::string> strings;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) strings.emplace_back(*entry);
-  return strings;
-}
-
-bool ProgramPath(std::string& path, std::string& error) {
-  std::string buffer(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n < 0 || static_cast<std::size_t>(n) == buffer.size()) {
-    error = std::string("cannot find the running program: /proc/self/exe: ") +
-            std::strerror(n < 0 ? errno : ENAMETOOLONG);
-    return false;
-  }
-  buffer.resize(static_cast<std::size_t>(n));
-  path = buffer;
-  return true;
 }
 
 // A terminal too small to show the header and the final line is refused before anything is
@@ -146,7 +126,7 @@ std::unique_ptr<HostPc> HostPc::Open(std::string& error) {
   emergency.modes = terminal->saved_modes();
   emergency.restore = RestoreSequenceFor(traits);
   emergency.cursor_reset = traits.cursor_style_reset;
-  emergency.below = kBelowScreenSequence;
+  emergency.below = std::string(kBelowScreenSequence) + std::string(kEraseBelowSequence);
   auto tone = std::make_unique<Tone>(terminal->fd());
   emergency.speaker = tone->speaker();
   std::unique_ptr<SignalWatch> signals = SignalWatch::Start(emergency, error);
@@ -254,11 +234,13 @@ void HostPc::RenderWith(std::string_view after) {
   renderer_->Frame(view, frame_);
   frame_ += after;
   if (frame_.empty()) return;
-  if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
+  // Told before the write: a signal that ends the run during or right after it must undo all of
+  // it, and undoing what never reached the terminal is harmless.
   if (!drawn_) signals_->NoteDrawn();
+  if (renderer_->cursor_styled()) signals_->NoteCursorStyled();
+  if (int e = terminal_->WriteAll(frame_); e != 0) NoteFailure("cannot write to the terminal", e);
   drawn_ = true;
   keypad_sent_ = true;
-  if (renderer_->cursor_styled()) signals_->NoteCursorStyled();
 }
 
 // All that the terminal holds is read, so that keys past a full buffer are dropped now rather
@@ -330,7 +312,8 @@ void HostPc::RestoreTerminal() {
 }
 
 std::string HostPc::Restore() const {
-  return renderer_->cursor_styled() ? restore_ + cursor_reset_ : restore_;
+  std::string restore = drawn_ ? std::string(kEraseBelowSequence) + restore_ : restore_;
+  return renderer_->cursor_styled() ? restore + cursor_reset_ : restore;
 }
 
 void HostPc::RepeatFinalLineIfHidden() {

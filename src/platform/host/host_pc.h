@@ -74,7 +74,8 @@ class HostPc final : public platform::RealPc {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<KeyDecoder> decoder_;
   std::unique_ptr<Tone> tone_;
-  // What the terminal gets back at the end: restore_, then cursor_reset_ once a style was set.
+  // What the terminal gets back at the end: once drawn, the rows from the cursor down in its own
+  // colours; restore_; then cursor_reset_ once a style was set.
   std::string Restore() const;
   std::string restore_;
   std::string cursor_reset_;

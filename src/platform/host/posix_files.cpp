@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/host/backward_prefetch.h"
@@ -43,8 +44,11 @@ timespec TimespecOf(FileTime time) {
 
 // An I/O error of the device is a critical error, put to the critical-error handler first.
 FileFault FaultOf(int posix_error) {
-  if (posix_error == EIO) return {dos_error::kFailOnCriticalError, kCriticalGeneralFailure};
-  return {DosErrorFor(posix_error), std::nullopt, MeansDiskFull(posix_error)};
+  FileFault fault = posix_error == EIO
+                        ? FileFault{dos_error::kFailOnCriticalError, kCriticalGeneralFailure}
+                        : FileFault{DosErrorFor(posix_error), std::nullopt, MeansDiskFull(posix_error)};
+  fault.system_error = posix_error;
+  return fault;
 }
 
 FileFault FaultOfErrno() { return FaultOf(errno); }
@@ -64,31 +68,31 @@ long long Retried(Call call) {
   return result;
 }
 
-std::string HostPath(std::string_view dos_path) {
-  std::string path(dos_path);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 // DOS's read-only attribute: the owner may not write. It binds whoever opens the file, root too,
 // so it is checked here and not left to the kernel.
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
 
 // Why DOS would refuse the open: not a file, or a read-only one opened for writing.
-uint16_t Refusal(const struct stat& status, uint8_t mode) {
-  if (!S_ISREG(status.st_mode)) return dos_error::kAccessDenied;
-  if (mode != platform::kAccessRead && IsReadOnly(status)) return dos_error::kAccessDenied;
-  return 0;
+FileFault Refusal(const struct stat& status, uint8_t mode) {
+  if (S_ISDIR(status.st_mode)) return FaultOf(EISDIR);
+  if (!S_ISREG(status.st_mode)) return FileFault{dos_error::kAccessDenied}.Because("not a regular file");
+  if (mode != platform::kAccessRead && IsReadOnly(status)) {
+    return FileFault{dos_error::kAccessDenied}.Because("read-only: its owner may not write it");
+  }
+  return {};
 }
 
 // A file opened for writing is held exclusively until its close, so that a second run cannot
 // read the block before the first one writes it and then write the old one back. The lock is
 // advisory: it binds whoever asks for it, as this program does. Where the file system keeps no
 // locks the file is opened all the same.
-uint16_t LockForWriting(int fd) {
-  if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return 0;
-  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
-  return errno == EWOULDBLOCK ? dos_error::kSharingViolation : DosErrorFor(errno);
+FileFault LockForWriting(int fd) {
+  if (Retried([&] { return flock(fd, LOCK_EX | LOCK_NB); }) == 0) return {};
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return {};
+  if (errno == EWOULDBLOCK) {
+    return FileFault{dos_error::kSharingViolation}.Because("another run holds it open for writing");
+  }
+  return FaultOfErrno();
 }
 
 // Setting a file's times to a given moment takes its owner, or the right to act as any owner.
@@ -103,8 +107,10 @@ class PosixFile : public platform::HostFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override {
+    prefetch_.Stop();
     if (fd_ >= 0) ::close(fd_);
   }
+  int fd() const { return fd_; }
 
   Transfer ReadAt(uint64_t offset, uint8_t* into, std::size_t size) override {
     long long got = Retried([&] { return prefetch_.Read(fd_, offset, into, size); });
@@ -182,6 +188,7 @@ class PosixFile : public platform::HostFile {
 
   // close(2) releases the descriptor even when it is interrupted: EINTR is no failure here.
   FileFault Close() override {
+    prefetch_.Stop();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return FaultOfErrno();
@@ -199,6 +206,12 @@ int OpenFlagsFor(uint8_t mode) { return mode == platform::kAccessRead ? O_RDONLY
 
 }  // namespace
 
+std::string HostPath(std::string_view dos_path) {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 std::unique_ptr<platform::HostFile> PosixFiles::Open(std::string_view dos_path, uint8_t mode,
                                                      uint8_t /*sharing*/, FileFault& fault) {
   // Looked at before it is opened, so that a device or a FIFO is never opened at all.
@@ -207,8 +220,8 @@ std::unique_ptr<platform::HostFile> PosixFiles::Open(std::string_view dos_path, 
     fault = FaultOf(found.error);
     return nullptr;
   }
-  if (uint16_t refused = Refusal(found.status, mode)) {
-    fault = {refused};
+  if (FileFault refused = Refusal(found.status, mode)) {
+    fault = refused;
     return nullptr;
   }
   // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hang the open.
@@ -222,16 +235,48 @@ std::unique_ptr<platform::HostFile> PosixFiles::Open(std::string_view dos_path, 
     return nullptr;
   }
   auto file = std::make_unique<PosixFile>(static_cast<int>(fd), found.path);
-  uint16_t refused = mode == platform::kAccessRead ? 0 : LockForWriting(static_cast<int>(fd));
+  FileFault refused = mode == platform::kAccessRead ? FileFault{} : LockForWriting(static_cast<int>(fd));
   struct stat status = {};
-  if (!refused) refused = fstat(static_cast<int>(fd), &status) == 0 ? Refusal(status, mode) : DosErrorFor(errno);
+  if (!refused) refused = fstat(static_cast<int>(fd), &status) == 0 ? Refusal(status, mode) : FaultOfErrno();
   if (refused) {
-    fault = {refused};
+    fault = refused;
     return nullptr;
   }
   fcntl(static_cast<int>(fd), F_SETFL, 0);  // blocking again: no other status flag was asked for
   return file;
 }
+
+// As DOS's create-new: never over an existing name, nor through a symbolic link. The mode is the
+// model's own, whatever the umask, as a copy that keeps it needs.
+std::unique_ptr<platform::HostFile> PosixFiles::CreateLike(std::string_view dos_path, platform::HostFile& model,
+                                                           FileFault& fault) {
+  struct stat model_status = {};
+  if (fstat(static_cast<PosixFile&>(model).fd(), &model_status) != 0) {
+    fault = FaultOfErrno();
+    return nullptr;
+  }
+  const std::string path = HostPath(dos_path);
+  constexpr int kNew = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  const long long fd = Retried([&] { return ::open(path.c_str(), kNew, 0600); });
+  if (fd < 0) {
+    fault = errno == EEXIST ? FileFault{dos_error::kFileExists}.Because("exists already; nothing was changed")
+                            : FaultOfErrno();
+    return nullptr;
+  }
+  auto file = std::make_unique<PosixFile>(static_cast<int>(fd), path);
+  if (fchmod(static_cast<int>(fd), model_status.st_mode & 07777) != 0) {
+    fault = FaultOfErrno();
+    ::unlink(path.c_str());
+    return nullptr;
+  }
+  if (FileFault held = LockForWriting(static_cast<int>(fd))) {
+    fault = held;
+    return nullptr;
+  }
+  return file;
+}
+
+std::string PosixFiles::SystemMessage(int system_error) { return std::strerror(system_error); }
 
 std::string PosixFiles::HostName(std::string_view dos_path) { return HostPath(dos_path); }
 

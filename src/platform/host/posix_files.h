@@ -11,10 +11,16 @@
 
 namespace dovoze::host {
 
+// The path a DOS path names on this file system: its backslashes as slashes.
+std::string HostPath(std::string_view dos_path);
+
 class PosixFiles : public platform::HostFiles {
  public:
   std::unique_ptr<platform::HostFile> Open(std::string_view dos_path, uint8_t mode, uint8_t sharing,
                                            platform::FileFault& fault) override;
+  std::unique_ptr<platform::HostFile> CreateLike(std::string_view dos_path, platform::HostFile& model,
+                                                 platform::FileFault& fault) override;
+  std::string SystemMessage(int system_error) override;
   std::string HostName(std::string_view dos_path) override;
   uint32_t StampOf(platform::FileTime time) override;
   std::optional<platform::FileTime> TimeOfStamp(uint32_t stamp, platform::FileTime original) override;

@@ -26,7 +26,7 @@ class SignalWatch {
     termios modes{};
     std::string restore;
     std::string cursor_reset;  // after restore, once a cursor style has been set
-    std::string_view below;    // the cursor to a fresh line below the screen; must outlive it
+    std::string below;         // the cursor to a fresh line below the screen
     bool speaker = false;      // a console speaker to silence
   };
 

@@ -15,6 +15,10 @@ namespace dovoze::host {
 // shown, autowrap on. The keys' normal mode and the cursor's own style follow as the terminal's
 // entry says (TerminalTraits).
 inline constexpr std::string_view kRestoreSequence = "\x1B[0m\x1B[?25h\x1B[?7h";
+// Once the screen is drawn, from the fresh line where the shell's prompt goes to the end of the
+// screen, in the terminal's own colours: a cursor drawn in the default foreground (stock
+// rxvt-unicode's black) would vanish over the black cells left there.
+inline constexpr std::string_view kEraseBelowSequence = "\x1B[0m\x1B[J";
 // For an end that leaves no final line: column 1 of row 24, where a final line leaves the
 // cursor, below every row drawn before it (the last row of a shorter terminal).
 inline constexpr std::string_view kBelowScreenSequence = "\x1B[24H";

@@ -207,8 +207,35 @@ DosResult SimDos::Close(uint16_t handle) {
   handles_.erase(handle);
   // A failed close leaves the directory entry as it was.
   if (close_faults_.contains(closing.path)) return Error(dos_error::kInvalidHandle);
-  if (closing.written) files_.at(closing.path).stamp = hooks_.now();
+  if (closing.written && !closing.keeps_stamp) files_.at(closing.path).stamp = hooks_.now();
   return {0, 0};
+}
+
+DosResult SimDos::CreateNew(std::string_view path, uint16_t like) {
+  opens_.push_back(OpenRecord{std::string(path), platform::kAccessWrite});
+  OpenFile* model = Handle(like);
+  if (!model) return Error(dos_error::kInvalidHandle);
+  PathResolution resolved = ResolvePath(path, current_);
+  if (!drives_.contains(resolved.path.drive)) return Error(dos_error::kInvalidDrive);
+  switch (Access(resolved.path.drive, true)) {
+    case Outcome::Failed: return Error(dos_error::kFailOnCriticalError);
+    case Outcome::Ignored: return Error(dos_error::kAccessDenied);
+    case Outcome::Go: break;
+  }
+  if (resolved.error) return Error(resolved.error);
+  DosPath parent = resolved.path;
+  if (!parent.names.empty()) parent.names.pop_back();
+  if (!directories_.contains(parent.Canonical())) return Error(dos_error::kPathNotFound);
+  std::string canonical = resolved.path.Canonical();
+  if (directories_.contains(canonical) || files_.contains(canonical)) return Error(dos_error::kFileExists);
+  uint16_t handle = FreeHandle();
+  if (handle > kLastHandle) return Error(dos_error::kTooManyOpenFiles);
+  SimFile file;
+  file.stamp = files_.at(model->path).stamp;
+  file.read_only = files_.at(model->path).read_only;
+  files_[canonical] = std::move(file);
+  handles_[handle] = OpenFile{canonical, resolved.path.drive, platform::kAccessWrite, 0, false, true};
+  return {0, handle};
 }
 
 DosResult SimDos::GetStamp(uint16_t handle) {
@@ -236,6 +263,12 @@ const SimFile* SimDos::File(const std::string& path) const {
   PathResolution resolved = ResolvePath(path, current_);
   auto found = files_.find(resolved.path.Canonical());
   return resolved.error || found == files_.end() ? nullptr : &found->second;
+}
+
+std::string SimDos::FileName(std::string_view path) const {
+  PathResolution resolved = ResolvePath(path, current_);
+  const std::string canonical = resolved.path.Canonical();
+  return resolved.error || !files_.contains(canonical) ? std::string() : canonical;
 }
 
 std::vector<std::string> SimDos::FilePaths() const {

@@ -51,12 +51,15 @@ class SimDos {
   platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   platform::DosResult Close(uint16_t handle);
+  platform::DosResult CreateNew(std::string_view path, uint16_t like);
   platform::DosResult GetStamp(uint16_t handle);
   platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
 
   // ---- Checks ----
   const std::vector<OpenRecord>& Opens() const { return opens_; }
   const SimFile* File(const std::string& path) const;
+  // The canonical name of the file path opens; empty when there is none.
+  std::string FileName(std::string_view path) const;
   std::vector<std::string> FilePaths() const;
 
  private:
@@ -66,6 +69,7 @@ class SimDos {
     uint8_t access = 0;
     uint32_t position = 0;
     bool written = false;  // since the last SetStamp: the close stamps the file
+    bool keeps_stamp = false;  // a copy made by CreateNew: its close leaves the model's stamp
   };
   struct ReadFault {
     uint32_t after = 0;

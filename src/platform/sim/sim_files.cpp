@@ -1,6 +1,38 @@
 #include "platform/sim/sim_impl.h"
 
+#include <array>
+#include <utility>
+
 namespace dovoze::sim {
+
+namespace {
+
+struct ErrorText {
+  uint16_t error;
+  std::string_view text;
+};
+
+constexpr std::array<ErrorText, 9> kErrorTexts = {{
+    {dos_error::kFileNotFound, "file not found"},
+    {dos_error::kPathNotFound, "path not found"},
+    {dos_error::kAccessDenied, "access denied"},
+    {dos_error::kInvalidHandle, "invalid handle"},
+    {dos_error::kInvalidDrive, "invalid drive"},
+    {dos_error::kReadFault, "read fault"},
+    {dos_error::kGeneralFailure, "general failure"},
+    {dos_error::kFileExists, "file exists"},
+    {dos_error::kFailOnCriticalError, "fail on INT 24"},
+}};
+
+}  // namespace
+
+// The reason as DOS's own error names it.
+std::string DosErrorText(uint16_t error) {
+  for (const ErrorText& entry : kErrorTexts) {
+    if (entry.error == error) return std::string(entry.text) + " (DOS error " + std::to_string(error) + ")";
+  }
+  return "DOS error " + std::to_string(error);
+}
 
 // ---- Set-up ----------------------------------------------------------------------------------
 
@@ -33,18 +65,39 @@ std::vector<std::string> SimPc::FilePaths() const { return impl_->dos.FilePaths(
 
 // ---- DOS calls ----------------------------------------------------------------------------
 
-platform::DosResult SimPc::DoOpen(std::string_view path, uint8_t access) { return impl_->dos.Open(path, access); }
+platform::DosResult SimPc::DoOpen(std::string_view path, uint8_t access) {
+  return impl_->Noted(impl_->dos.Open(path, access));
+}
 platform::DosResult SimPc::DoRead(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  return impl_->dos.Read(handle, buffer, count);
+  return impl_->Noted(impl_->dos.Read(handle, buffer, count));
 }
 platform::DosResult SimPc::DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) {
-  return impl_->dos.Write(handle, buffer, count);
+  return impl_->Noted(impl_->dos.Write(handle, buffer, count));
 }
 platform::DosResult SimPc::DoSeek(uint16_t handle, int32_t offset, uint8_t origin) {
-  return impl_->dos.Seek(handle, offset, origin);
+  return impl_->Noted(impl_->dos.Seek(handle, offset, origin));
 }
-platform::DosResult SimPc::DoClose(uint16_t handle) { return impl_->dos.Close(handle); }
+platform::DosResult SimPc::DoClose(uint16_t handle) { return impl_->Noted(impl_->dos.Close(handle)); }
+platform::DosResult SimPc::DoCreateNew(std::string_view path, uint16_t like) {
+  return impl_->Noted(impl_->dos.CreateNew(path, like));
+}
 platform::DosResult SimPc::DoGetStamp(uint16_t handle) { return impl_->dos.GetStamp(handle); }
 platform::DosResult SimPc::DoSetStamp(uint16_t handle, uint32_t stamp) { return impl_->dos.SetStamp(handle, stamp); }
+
+// ---- Names and reasons --------------------------------------------------------------------
+
+// DOS has one name for a file, whatever case it is asked in.
+std::vector<std::string> SimPc::DoNativeNames(std::string_view path) {
+  std::string name = impl_->dos.FileName(path);
+  if (name.empty()) return {};
+  return {name};
+}
+
+std::string SimPc::DoNativePath(std::string_view path) { return std::string(path); }
+
+std::string SimPc::DoTakeFailureReason() {
+  const uint16_t error = std::exchange(impl_->last_error, 0);
+  return error == 0 ? std::string() : DosErrorText(error);
+}
 
 }  // namespace dovoze::sim

@@ -16,6 +16,8 @@ namespace dovoze::sim {
 
 inline constexpr uint64_t kMostKeyReads = 100000;
 
+std::string DosErrorText(uint16_t error);
+
 struct KeyEntry {
   bool is_break = false;
   uint16_t code = 0;
@@ -48,6 +50,11 @@ struct SimPc::Impl {
   Impl();
 
   bool DosCanFail() const { return version.major >= 3; }
+  // Keeps a failed call's error for TakeFailureReason.
+  platform::DosResult Noted(platform::DosResult result) {
+    if (!result.ok()) last_error = result.error;
+    return result;
+  }
   bool CriticalErrorFails(uint8_t code);
   FileStamp Now() const;
   WatchedVectors Watched() const;
@@ -65,6 +72,7 @@ struct SimPc::Impl {
   platform::DosDate today{2026, 12, 21};
   SimDos dos;
   int prompts = 0;
+  uint16_t last_error = 0;  // of the latest failed file call, until taken
 
   // Vectors
   BiosBreakHandler bios_break;
@@ -102,6 +110,7 @@ struct SimPc::Impl {
   bool mouse_present = false;
   bool mouse_shown = false;
   std::vector<uint8_t> stdout_bytes;
+  std::string stderr_text;
   std::optional<uint8_t> exit_code;
 };
 

@@ -69,6 +69,7 @@ void SimPc::FaultHeap() { impl_->heap_faulted = true; }
 
 std::optional<uint8_t> SimPc::ExitCode() const { return impl_->exit_code; }
 const std::vector<uint8_t>& SimPc::Stdout() const { return impl_->stdout_bytes; }
+const std::string& SimPc::Stderr() const { return impl_->stderr_text; }
 int SimPc::Prompts() const { return impl_->prompts; }
 std::size_t SimPc::OutstandingBlocks() const { return impl_->blocks.size(); }
 bool SimPc::MouseShown() const { return impl_->mouse_shown; }
@@ -106,6 +107,8 @@ void SimPc::DoMouseHide() { impl_->mouse_shown = false; }
 void SimPc::DoStandardOutput(std::span<const uint8_t> bytes) {
   impl_->stdout_bytes.insert(impl_->stdout_bytes.end(), bytes.begin(), bytes.end());
 }
+
+void SimPc::DoStandardError(std::string_view line) { impl_->stderr_text += line; }
 
 void SimPc::EndProgram(uint8_t exit_code) {
   impl_->exit_code = exit_code;

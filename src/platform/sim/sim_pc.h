@@ -107,6 +107,7 @@ class SimPc : public platform::Pc {
   platform::ScreenPosition Cursor() const;
   uint16_t Shape() const;
   const std::vector<uint8_t>& Stdout() const;
+  const std::string& Stderr() const;  // the lines for the user beside the screen
   const std::vector<Tone>& Tones() const;
   const std::vector<OpenRecord>& Opens() const;
   std::vector<std::string> Probes() const;  // opens with access 0, in order
@@ -128,6 +129,7 @@ class SimPc : public platform::Pc {
   platform::DosResult DoWrite(uint16_t handle, const uint8_t* buffer, uint16_t count) override;
   platform::DosResult DoSeek(uint16_t handle, int32_t offset, uint8_t origin) override;
   platform::DosResult DoClose(uint16_t handle) override;
+  platform::DosResult DoCreateNew(std::string_view path, uint16_t like) override;
   platform::DosResult DoGetStamp(uint16_t handle) override;
   platform::DosResult DoSetStamp(uint16_t handle, uint32_t stamp) override;
   platform::DosDate DoToday() override;
@@ -156,6 +158,10 @@ class SimPc : public platform::Pc {
   void DoMouseShow() override;
   void DoMouseHide() override;
   void DoStandardOutput(std::span<const uint8_t> bytes) override;
+  std::vector<std::string> DoNativeNames(std::string_view path) override;
+  std::string DoNativePath(std::string_view path) override;
+  std::string DoTakeFailureReason() override;
+  void DoStandardError(std::string_view line) override;
 
   void EndProgram(uint8_t exit_code) override;
 

@@ -20,7 +20,9 @@ namespace {
 
 FileFault FaultOf(DWORD win32_error) {
   DosErrorOf dos = DosErrorFor(win32_error);
-  return {dos.error, dos.critical, dos.disk_full};
+  FileFault fault{dos.error, dos.critical, dos.disk_full};
+  fault.system_error = static_cast<int>(win32_error);
+  return fault;
 }
 
 FileFault LastFault() { return FaultOf(GetLastError()); }
@@ -75,6 +77,7 @@ class Win32File : public platform::HostFile {
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
+  HANDLE handle() const { return handle_; }
 
   Transfer ReadAt(uint64_t offset, uint8_t* into, std::size_t size) override {
     OVERLAPPED at = At(offset);
@@ -176,8 +179,12 @@ std::unique_ptr<platform::HostFile> Win32Files::Open(std::string_view dos_path, 
     return nullptr;
   }
   const bool writing = mode != platform::kAccessRead;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && writing)) {
-    fault = {dos_error::kAccessDenied};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    fault = FileFault{dos_error::kAccessDenied}.Because("a directory");
+    return nullptr;
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && writing) {
+    fault = FileFault{dos_error::kAccessDenied}.Because("it has the read-only attribute");
     return nullptr;
   }
 
@@ -195,10 +202,51 @@ std::unique_ptr<platform::HostFile> Win32Files::Open(std::string_view dos_path, 
   auto file = std::make_unique<Win32File>(handle, *path);
   // A device (CON, NUL, a port) is no file to patch.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
-    fault = {dos_error::kAccessDenied};
+    fault = FileFault{dos_error::kAccessDenied}.Because("a device, not a file");
     return nullptr;
   }
   return file;
+}
+
+// The attributes of the copy are the model's; its handle may write even where they say read-only.
+std::unique_ptr<platform::HostFile> Win32Files::CreateLike(std::string_view dos_path, platform::HostFile& model,
+                                                           FileFault& fault) {
+  std::optional<std::wstring> path = WideOfDos(dos_path.substr(0, dos_path.find('\0')), code_page_);
+  if (!path || path->empty()) {
+    fault = FileFault{dos_error::kPathNotFound}.Because("a name the code page cannot spell");
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!GetFileInformationByHandle(static_cast<Win32File&>(model).handle(), &information)) {
+    fault = LastFault();
+    return nullptr;
+  }
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD attributes = information.dwFileAttributes & kKept;
+  HANDLE handle = CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    fault = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? FileFault{dos_error::kFileExists}
+                                                                         : FaultOf(error);
+    return nullptr;
+  }
+  return std::make_unique<Win32File>(handle, *path);
+}
+
+// The system's own words for an error, on one line.
+std::string Win32Files::SystemMessage(int system_error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(system_error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                              message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(system_error) : message;
 }
 
 uint32_t Win32Files::StampOf(FileTime time) { return StampOfFileTime(FileTimeOf(time)); }

@@ -5,6 +5,7 @@
 // them, times in 100-nanosecond ticks.
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/file_primitives.h"
@@ -17,6 +18,9 @@ class Win32Files : public platform::HostFiles {
 
   std::unique_ptr<platform::HostFile> Open(std::string_view dos_path, uint8_t mode, uint8_t sharing,
                                            platform::FileFault& fault) override;
+  std::unique_ptr<platform::HostFile> CreateLike(std::string_view dos_path, platform::HostFile& model,
+                                                 platform::FileFault& fault) override;
+  std::string SystemMessage(int system_error) override;
   uint32_t StampOf(platform::FileTime time) override;
   std::optional<platform::FileTime> TimeOfStamp(uint32_t stamp, platform::FileTime original) override;
 

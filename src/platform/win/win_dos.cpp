@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "platform/dos_environment.h"
+#include "platform/win/dos_text.h"
 
 namespace dovoze::win {
 
@@ -14,9 +16,16 @@ using platform::DosResult;
 
 WinDos::WinDos(std::function<uint8_t(uint8_t code)> raise_critical, unsigned code_page,
                const std::vector<std::string>& environment_strings, const std::string& program_path)
-    : environment_(platform::LayOutEnvironmentBlock(environment_strings, program_path)),
+    : code_page_(code_page),
+      environment_(platform::LayOutEnvironmentBlock(environment_strings, program_path)),
       win32_files_(code_page),
       files_(win32_files_, std::move(raise_critical)) {}
+
+std::vector<std::string> WinDos::NativeNames(std::string_view dos_path) {
+  std::optional<std::wstring> path = WideOfDos(dos_path.substr(0, dos_path.find('\0')), code_page_);
+  if (!path || path->empty() || GetFileAttributesW(path->c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+  return {std::string(dos_path)};
+}
 
 WinDos::~WinDos() {
   CloseAll();

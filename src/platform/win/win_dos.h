@@ -33,6 +33,7 @@ class WinDos {
   platform::DosResult Write(uint16_t handle, const uint8_t* buffer, uint16_t count);
   platform::DosResult Seek(uint16_t handle, int32_t offset, uint8_t origin);
   platform::DosResult Close(uint16_t handle);
+  platform::DosResult CreateNew(std::string_view path, uint16_t like) { return files_.CreateNew(path, like); }
   platform::DosResult GetStamp(uint16_t handle);
   platform::DosResult SetStamp(uint16_t handle, uint32_t stamp);
   platform::DosDate Today();
@@ -43,10 +44,15 @@ class WinDos {
   void CloseAll();
   // True while a file has been written and not yet closed.
   bool WritePending() const;
+  // Windows matches names without regard to case: a file has the one name it is asked by.
+  std::vector<std::string> NativeNames(std::string_view dos_path);
+  std::string NativePath(std::string_view dos_path) { return std::string(dos_path); }
+  std::string TakeFailureReason() { return files_.TakeFailureReason(); }
   // Why the first refused open or failed stamp failed; empty when nothing did.
   const std::string& Reason() const { return files_.Reason(); }
 
  private:
+  unsigned code_page_;
   std::vector<uint8_t> environment_;
   Win32Files win32_files_;
   platform::DosFiles files_;

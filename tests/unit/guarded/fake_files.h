@@ -157,6 +157,15 @@ class FakeFiles : public HostFiles {
     }
     return std::make_unique<FakeFile>(disk_, it->first, it->second);
   }
+  std::unique_ptr<HostFile> CreateLike(std::string_view dos_path, HostFile&, FileFault& fault) override {
+    const std::string name(dos_path);
+    if (disk_.names.contains(name)) {
+      fault = {dos_error::kFileExists};
+      return nullptr;
+    }
+    return std::make_unique<FakeFile>(disk_, name, disk_.Make(name, ""));
+  }
+  std::string SystemMessage(int system_error) override { return "error " + std::to_string(system_error); }
   // A stamp is the moment itself, to keep the arithmetic out of sight.
   uint32_t StampOf(FileTime time) override { return static_cast<uint32_t>(time); }
   std::optional<FileTime> TimeOfStamp(uint32_t stamp, FileTime) override { return stamp; }

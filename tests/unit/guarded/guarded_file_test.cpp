@@ -275,3 +275,38 @@ TEST_F(Guarded, AReadPartlyServedFromTheHeldBlockReportsTheBytesItGot) {
 
 }  // namespace
 }  // namespace dovoze::platform::testing
+
+namespace dovoze::platform::testing {
+namespace {
+
+// The copy --backup makes: a new name only, its writes guarded as any, and at its close the
+// model's time as the open found it, to the fraction.
+TEST_F(Guarded, ACopyIsMadeUnderANewNameOnlyAndTakesTheModelsTime) {
+  inode_->modified = 1234567;
+  const uint16_t model = Open();
+  inode_->modified = 7654321;  // what the model's open found is what the copy gets
+  EXPECT_EQ(dos_.CreateNew(kName, model).error, dos_error::kFileExists);
+  const DosResult created = dos_.CreateNew("C:\\VOV.ORG", model);
+  ASSERT_TRUE(created.ok()) << created.error;
+  const auto copy = static_cast<uint16_t>(created.value);
+  EXPECT_TRUE(WriteAt(copy, 0, kOriginal).ok());
+  EXPECT_TRUE(dos_.Close(copy).ok());
+  EXPECT_EQ(disk_.Bytes("C:\\VOV.ORG"), kOriginal);
+  EXPECT_EQ(disk_.names.at("C:\\VOV.ORG")->modified, 1234567);
+}
+
+// Why a call failed, for the line on standard error: the host's words or the system's, taken
+// once; a refusal at the open told there is not told again at the end.
+TEST_F(Guarded, TheReasonOfTheLatestFailureIsTakenOnce) {
+  EXPECT_EQ(dos_.TakeFailureReason(), "");
+  disk_.no_stamp = "not its owner";
+  EXPECT_EQ(dos_.Open(kName, kAccessReadWrite).error, kAccessDenied);
+  EXPECT_EQ(dos_.TakeFailureReason(), "not its owner");
+  EXPECT_EQ(dos_.Reason(), "");
+  EXPECT_EQ(dos_.TakeFailureReason(), "");
+  EXPECT_EQ(dos_.Open("C:\\NONE", kAccessRead).error, dos_error::kFileNotFound);
+  EXPECT_EQ(dos_.TakeFailureReason(), "") << "a fault without words has none";
+}
+
+}  // namespace
+}  // namespace dovoze::platform::testing

@@ -262,7 +262,7 @@ TEST(HostPc, ShowsTheBufferWhenWaitingAndGivesTheTerminalBackAtTheEnd) {
   // The keys in the mode the entry describes from the first byte on; at the end back in their
   // normal mode, and the cursor style the run set given back as the entry says.
   EXPECT_TRUE(child.output().starts_with("\x1B[?1h\x1B=")) << child.output();
-  const std::string end = std::string(kRestoreSequence) + "\x1B[?1l\x1B>" + "\x1B[2 q";
+  const std::string end = std::string(kEraseBelowSequence) + std::string(kRestoreSequence) + "\x1B[?1l\x1B>" + "\x1B[2 q";
   EXPECT_TRUE(child.output().ends_with(end)) << child.output();
   EXPECT_EQ(child.output().find("\x1B[0 q"), std::string::npos);
   EXPECT_EQ(child.output().find("\x1B[?1049h"), std::string::npos);  // the main screen

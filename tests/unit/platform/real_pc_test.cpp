@@ -57,6 +57,13 @@ class FakeDos : public RealDos {
     written_ = false;
   }
   bool WritePending() const override { return written_; }
+  DosResult CreateNew(std::string_view, uint16_t) override {
+    log_.push_back("create");
+    return {0, 6};
+  }
+  std::vector<std::string> NativeNames(std::string_view path) override { return {std::string(path)}; }
+  std::string NativePath(std::string_view path) override { return std::string(path); }
+  std::string TakeFailureReason() override { return {}; }
 
  private:
   Log& log_;

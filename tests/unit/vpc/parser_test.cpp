@@ -140,6 +140,18 @@ TEST(ParseScenario, Expectations) {
             (sim::FileStamp{2026, 12, 21, 14, 32, 10}));
 }
 
+// The command line of the run, as its words, quoted ones whole; and what it leaves on standard
+// error.
+TEST(ParseScenario, ArgumentsAndStandardError) {
+  Scenario scenario = Parse(
+      "args --set touch=h \"error-cycles= 7\"\n"
+      "args C:\\VOV.EXE\n"
+      "expect stderr \"dovoze: C:\\\\VOV.EXE: access denied\\x0A\"\n");
+  EXPECT_EQ(scenario.args, (std::vector<std::string>{"--set", "touch=h", "error-cycles= 7", "C:\\VOV.EXE"}));
+  ASSERT_EQ(scenario.expectations.size(), 1u);
+  EXPECT_EQ(std::get<expect::Stderr>(scenario.expectations[0].what).text, "dovoze: C:\\VOV.EXE: access denied\n");
+}
+
 TEST(ParseScenario, ErrorsNameTheirLine) {
   const struct {
     std::string text;

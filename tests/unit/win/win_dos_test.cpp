@@ -5,6 +5,8 @@
 #include <winioctl.h>  // the sparse-file control, which the lean windows.h leaves out
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
 
 #include <string>
 #include <vector>
