@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kWriteError = "I/O error while writing VOV.EXE !";
+constexpr std::string_view kChanged = ": it was changed or replaced since it was read; nothing was written";
 
 class WindowsQuietChanges : public WineRun {
  protected:
@@ -30,7 +31,11 @@ class WindowsQuietChanges : public WineRun {
     original_ = ReadWholeFile(path);
     ASSERT_FALSE(original_.empty());
   }
-  void WaitForQuestionOne() {
+  // The reason after a failure goes to a file, where it cannot move the final screen.
+  void StartAndWaitForQuestionOne(const std::string& path_entries = "") {
+    RunOptions options;
+    options.stderr_to_file = true;
+    StartExe(path_entries, options);
     WaitForHeader();
     ASSERT_NO_FATAL_FAILURE(Answer(6, ""));
   }
@@ -40,6 +45,7 @@ class WindowsQuietChanges : public WineRun {
     ASSERT_NO_FATAL_FAILURE(Answer(10, "7\r"));
     ExpectExit();
     EXPECT_EQ(screen().Text(23, 1, 80), Padded(kWriteError)) << Diagnostics();
+    EXPECT_NE(ReadWholeFile(StderrFile()).find(kChanged), std::string::npos) << ReadWholeFile(StderrFile());
   }
   // Compared whole and never printed: a sample is mostly binary.
   static void ExpectContents(const fs::path& path, const std::string& want, const char* what) {
@@ -60,8 +66,7 @@ class WindowsQuietChanges : public WineRun {
 // modification time put back to the tick.
 TEST_F(WindowsQuietChanges, ARewriteThatPutsTheModificationTimeBackEndsWithTheWritingError) {
   ASSERT_NO_FATAL_FAILURE(PlaceTarget(SampleBesideExe()));
-  StartExe();
-  ASSERT_NO_FATAL_FAILURE(WaitForQuestionOne());
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForQuestionOne());
   const fs::path target = SampleBesideExe();
   struct stat before = {};
   ASSERT_EQ(::stat(target.c_str(), &before), 0) << std::strerror(errno);
@@ -86,8 +91,7 @@ TEST_F(WindowsQuietChanges, AFreshFileUnderTheNameOfAMovedDirectoryEndsWithTheWr
   const fs::path held = Root() / "held";
   fs::create_directories(held);
   ASSERT_NO_FATAL_FAILURE(PlaceTarget(held / "VOV.EXE"));
-  StartExe(WindowsName(held));
-  ASSERT_NO_FATAL_FAILURE(WaitForQuestionOne());
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForQuestionOne(WindowsName(held)));
   const fs::path moved = Root() / "moved";
   fs::rename(held, moved);
   fs::create_directories(held);
