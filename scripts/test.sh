@@ -24,8 +24,8 @@ esac
 source scripts/summary.sh
 source scripts/packages.sh
 ensure_packages cmake g++ make libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev dpkg-dev file man-db lintian screen ncurses-term strace fusefat dosfstools
-# The emulator tests: an X server, the emulators with their fonts, the typing and the screenshots.
-ensure_packages xvfb xterm rxvt-unicode stterm mlterm xfonts-base fonts-dejavu-core xdotool imagemagick
+# The emulator tests: an X server, the emulators and their fonts, tmux in xterm, typing, screenshots.
+ensure_packages xvfb xterm rxvt-unicode stterm mlterm xfonts-base fonts-dejavu-core tmux xdotool imagemagick
 
 jobs=${DOVOZE_JOBS:-$(nproc)}  # DOVOZE_JOBS: fewer on a shared machine
 # run_suite NAME DIR CMAKE_ARGS...: configures, builds and runs ctest in DIR; a build that fails

@@ -309,6 +309,7 @@ void HostPc::RestoreTerminal() {
   if (int e = tone_->Off(); e != 0) NoteFailure("cannot silence the speaker", e);
   if (int e = terminal_->WriteAll(Restore()); e != 0) NoteFailure("cannot write to the terminal", e);
   if (int e = terminal_->RestoreModes(); e != 0) NoteFailure("cannot give the terminal back its modes", e);
+  signals_->NoteGivenBack();
 }
 
 std::string HostPc::Restore() const {

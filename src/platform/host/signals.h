@@ -55,6 +55,9 @@ class SignalWatch {
   void NoteDrawn() { drawn_.store(true); }
   // From then on, an ending gives the terminal its own cursor style back too.
   void NoteCursorStyled() { cursor_styled_.store(true); }
+  // The run has given the terminal back at its end: an ending writes nothing more to it, which
+  // would move the prompt's line or erase what the end wrote below the screen.
+  void NoteGivenBack() { terminal_given_back_.store(true); }
 
   // Stops the process as SIGTSTP does by default; returns once it is continued (at once in a
   // process group that no shell controls, which nobody could continue).

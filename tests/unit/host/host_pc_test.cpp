@@ -554,6 +554,36 @@ TEST(SignalWatch, TheFileSizeSignalNeitherEndsNorWakesTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Once the run has given the terminal back at its end, an ending signal writes nothing more to
+// it (a cursor move there would put the prompt over a "^C" line), and still ends the process.
+TEST(SignalWatch, AnEndAfterTheTerminalWasGivenBackWritesNothingMore) {
+  int terminal[2];
+  ASSERT_EQ(pipe(terminal), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(terminal[0]);
+    SignalWatch::Emergency emergency;
+    emergency.tty_fd = terminal[1];
+    emergency.restore = "restore";
+    std::string error;
+    std::unique_ptr<SignalWatch> watch = SignalWatch::Start(emergency, error);
+    if (!watch) _exit(2);
+    watch->NoteDrawn();
+    watch->NoteGivenBack();
+    raise(SIGTERM);
+    _exit(4);
+  }
+  close(terminal[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  char sent[16];
+  EXPECT_EQ(read(terminal[0], sent, sizeof sent), 0) << "the terminal was written to again";
+  close(terminal[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
 // A process about to exit keeps the handlers instead of putting them back. A signal that comes
 // before the exit, even one held while a file was written, ends the process as it would have
 // without the watch, and the terminal given back already gets nothing more.
