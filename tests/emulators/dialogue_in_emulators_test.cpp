@@ -1,10 +1,10 @@
-// A whole dialogue in real terminal emulators (xterm, urxvt, st, mlterm, and tmux in xterm)
-// under a private X server: typed with xdotool as a person types it, judged from screenshots.
-// At each question the field's cursor must be seen (an underline in overwrite, a bar after
-// Insert), the colours of a few known cells must be the emulator's own palette over DOVOZE's
-// black, VOV.EXE must hold the answers, and at the shell's prompt after the run the cursor must
-// be the emulator's own again: a steady block in every frame, never blinking. Skipped, with a
-// line saying so, where X cannot start.
+// A whole dialogue in real terminal emulators (xterm, urxvt, st, mlterm, tmux and GNU screen in
+// xterm) under a private X server: typed with xdotool as a person types it, judged from
+// screenshots. At each question the field's cursor must be seen (an underline in overwrite, a
+// bar after Insert), the colours of a few known cells must be the emulator's own palette over
+// DOVOZE's black, VOV.EXE must hold the answers, and at the shell's prompt after the run the
+// cursor must be the emulator's own again: a steady block in every frame, never blinking.
+// Skipped, with a line saying so, where X cannot start.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +35,9 @@ constexpr Rgb kLightCyan{0x00, 0xFF, 0xFF};  // PC 11, ANSI 14
 constexpr Rgb kLightGrey{0xE5, 0xE5, 0xE5};  // PC 7, ANSI 7
 constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};      // PC 15, ANSI 15
 
+// A terminal multiplexer between the emulator and the dialogue.
+enum class Inside { Nothing, Tmux, Screen };
+
 struct Emulator {
   const char* name;
   const char* program;
@@ -44,7 +47,7 @@ struct Emulator {
   int border;         // the emulator's, between the window's edge and the cells
   // st sends Ctrl+Home as Home in every mode: the dialogue empties that field with Ctrl+Y.
   bool sends_ctrl_home;
-  bool in_tmux = false;  // in a tmux session inside the emulator, its status line on row 25
+  Inside inside = Inside::Nothing;  // tmux's status line is on row 25
 };
 
 const Emulator kEmulators[] = {
@@ -52,7 +55,8 @@ const Emulator kEmulators[] = {
     {"urxvt", "urxvt", {"-geometry", "80x25", "+sb"}, "-title", 0, 2, true},
     {"st", "st", {"-g", "80x25"}, "-t", 0, 2, false},
     {"mlterm", "mlterm", {"-g", "80x25", "--sb=false"}, "--title", 0, 2, true},
-    {"tmux_in_xterm", "xterm", {"-geometry", "80x25"}, "-title", 1, 2, true, true},
+    {"tmux_in_xterm", "xterm", {"-geometry", "80x25"}, "-title", 1, 2, true, Inside::Tmux},
+    {"screen_in_xterm", "xterm", {"-geometry", "80x25"}, "-title", 1, 2, true, Inside::Screen},
 };
 
 // The block of the sample, and what the dialogue below leaves in it: touch on Low, ignore time
@@ -100,8 +104,11 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
     ASSERT_EQ(sample.status, 0) << sample.out;
   }
   void TearDown() override {
-    // tmux's server leaves the emulator's process group: it goes by its socket.
-    if (x_ && GetParam().in_tmux) x_->Run({"tmux", "-S", (dir_ / "tmux").string(), "kill-server"});
+    // The multiplexers' servers leave the emulator's process group: they go by their sockets.
+    if (x_ && GetParam().inside == Inside::Tmux) x_->Run({"tmux", "-S", (dir_ / "tmux").string(), "kill-server"});
+    if (x_ && GetParam().inside == Inside::Screen) {
+      x_->Run({"env", "SCREENDIR=" + (dir_ / "screens").string(), "screen", "-S", "dovoze", "-X", "quit"});
+    }
     x_.reset();  // the emulator and the X server first
     if (!dir_.empty()) fs::remove_all(dir_);
   }
@@ -112,9 +119,10 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
     std::vector<std::string> command = {emulator.program};
     command.insert(command.end(), emulator.options.begin(), emulator.options.end());
     command.insert(command.end(), {emulator.title_option, title, "-e"});
-    if (emulator.in_tmux) {
+    if (emulator.inside == Inside::Tmux) {
       command.insert(command.end(), {"tmux", "-S", (dir_ / "tmux").string(), "-f", "/dev/null", "new-session"});
     }
+    if (emulator.inside == Inside::Screen) command.insert(command.end(), {"screen", "-S", "dovoze", "-c", "/dev/null"});
     command.insert(command.end(), {"sh", "-c",
                                    "cd \"$1\" && ./dovoze; echo $? > status.new && mv status.new status; "
                                    "printf '$ '; read line",
@@ -122,7 +130,11 @@ class Emulators : public ::testing::TestWithParam<Emulator> {
     // A home of its own: the emulator's stock settings, none of a user's, and a place for the
     // files some emulators write there.
     fs::create_directory(dir_ / "home");
-    ASSERT_GT(x_->Spawn(command, {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE=", "HOME=" + (dir_ / "home").string()}), 0);
+    fs::create_directory(dir_ / "screens");
+    fs::permissions(dir_ / "screens", fs::perms::owner_all);  // as screen wants it
+    ASSERT_GT(x_->Spawn(command, {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE=", "HOME=" + (dir_ / "home").string(),
+                                  "SCREENDIR=" + (dir_ / "screens").string()}),
+              0);
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (window_.empty() && Clock::now() < deadline) {
       window_ = x_->Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;

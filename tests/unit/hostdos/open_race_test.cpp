@@ -49,6 +49,7 @@ TEST(HostDosOpenRace, AFileSwappedOrMadeReadOnlyBetweenTheLookAndTheOpenIsRefuse
   struct Case {
     const char* what;
     std::function<void(const std::string& path)> change;
+    uint8_t access = platform::kAccessReadWrite;
   };
   const Case cases[] = {
       {"swapped for a FIFO",
@@ -56,6 +57,13 @@ TEST(HostDosOpenRace, AFileSwappedOrMadeReadOnlyBetweenTheLookAndTheOpenIsRefuse
          unlink(path.c_str());
          mkfifo(path.c_str(), 0666);
        }},
+      // Opened for reading, as the search looks at it, a FIFO would wait for a writer.
+      {"swapped for a FIFO, opened for reading",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0666);
+       },
+       platform::kAccessRead},
       {"swapped for a directory",
        [](const std::string& path) {
          unlink(path.c_str());
@@ -71,7 +79,7 @@ TEST(HostDosOpenRace, AFileSwappedOrMadeReadOnlyBetweenTheLookAndTheOpenIsRefuse
     auto dos = MakeDos(script);
     TheRace() = {path, [&] { c.change(path); }};
     alarm(20);  // a blocking open fails the test instead of hanging it
-    platform::DosResult opened = dos->Open(DosForm(path), platform::kAccessReadWrite);
+    platform::DosResult opened = dos->Open(DosForm(path), c.access);
     alarm(0);
     EXPECT_FALSE(TheRace().change) << c.what << ": the open was not raced";
     TheRace() = {};
