@@ -55,9 +55,17 @@ std::optional<std::string> ReadEntryFile(const std::string& path) {
   const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   struct stat status = {};
   if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::string bytes(kMostEntryBytes + 1, '\0');
+  // Room for the size it claims and one byte more, so that the end is seen in the same reads;
+  // zeroing the whole limit would cost a third of the start's page faults. A file that grows
+  // meanwhile gets more room, up to the limit.
+  const std::size_t claimed = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  std::string bytes(std::min(claimed, kMostEntryBytes) + 1, '\0');
   std::size_t got = 0;
-  while (got < bytes.size()) {
+  for (;;) {
+    if (got == bytes.size()) {
+      if (bytes.size() > kMostEntryBytes) break;
+      bytes.resize(std::min(2 * bytes.size(), kMostEntryBytes + 1));
+    }
     const ssize_t n = ::read(file.fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
