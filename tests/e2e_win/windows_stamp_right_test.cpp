@@ -24,6 +24,12 @@ class WindowsStampRight : public WineRun {};
 TEST_F(WindowsStampRight, AFileWhoseTimesThisUserMayNotSetIsRefusedAtTheOpen) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run dovoze.exe as a second user";
   if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  for (fs::path up = Root().parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path()) {
+    struct stat status = {};
+    if (::stat(up.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << "a second user cannot reach " << up;
+    }
+  }
   ASSERT_NO_FATAL_FAILURE(PlaceSampleAt(SampleBesideExe(), {"--stamp", kOldStamp}));
   ASSERT_EQ(::chmod(SampleBesideExe().c_str(), 0666), 0);
   ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
