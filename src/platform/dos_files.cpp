@@ -8,7 +8,7 @@ namespace dovoze::platform {
 namespace {
 
 constexpr uint16_t kFirstHandle = 5;  // 0 to 4 are DOS's standard devices
-constexpr uint16_t kLastHandle = 19;  // DOS's 20 handles per program
+constexpr uint16_t kLastHandle = 19;  // the last of DOS's 20 handles per program
 
 // The largest file DOS can address: its positions are 32 bits.
 constexpr uint64_t kLargestFile = std::numeric_limits<uint32_t>::max();
@@ -21,13 +21,13 @@ DosFiles::DosFiles(HostFiles& files, std::function<uint8_t(uint8_t code)> raise_
 DosFiles::~DosFiles() { CloseAll(); }
 
 GuardedFile* DosFiles::Find(uint16_t handle) {
-  auto it = open_.find(handle);
-  return it == open_.end() ? nullptr : it->second.get();
+  static_assert(kLastHandle < std::tuple_size_v<decltype(open_)>);
+  return handle <= kLastHandle ? open_[handle].get() : nullptr;
 }
 
 uint16_t DosFiles::FreeHandle() const {
   for (uint16_t handle = kFirstHandle; handle <= kLastHandle; ++handle) {
-    if (!open_.contains(handle)) return handle;
+    if (!open_[handle]) return handle;
   }
   return 0;
 }
@@ -95,7 +95,9 @@ DosResult DosFiles::Write(uint16_t handle, const uint8_t* buffer, uint16_t count
   if (file->mode() == kAccessRead) return {dos_error::kAccessDenied};
   DosResult result = file->Write(buffer, count);
   // Every handle's block: another handle may hold bytes of the same file.
-  for (auto& entry : open_) entry.second->Forget();
+  for (auto& open : open_) {
+    if (open) open->Forget();
+  }
   return result;
 }
 
@@ -107,10 +109,8 @@ DosResult DosFiles::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
 }
 
 DosResult DosFiles::Close(uint16_t handle) {
-  auto it = open_.find(handle);
-  if (it == open_.end()) return {dos_error::kInvalidHandle};
-  std::unique_ptr<GuardedFile> file = std::move(it->second);
-  open_.erase(it);
+  if (!Find(handle)) return {dos_error::kInvalidHandle};
+  std::unique_ptr<GuardedFile> file = std::move(open_[handle]);
   return {file->Close()};
 }
 
@@ -165,11 +165,13 @@ DosResult DosFiles::SetStamp(uint16_t handle, uint32_t stamp) {
 }
 
 void DosFiles::CloseAll() {
-  while (!open_.empty()) Close(open_.begin()->first);
+  for (uint16_t handle = kFirstHandle; handle <= kLastHandle; ++handle) {
+    if (open_[handle]) Close(handle);
+  }
 }
 
 bool DosFiles::WritePending() const {
-  return std::any_of(open_.begin(), open_.end(), [](const auto& entry) { return entry.second->written(); });
+  return std::any_of(open_.begin(), open_.end(), [](const auto& open) { return open && open->written(); });
 }
 
 }  // namespace dovoze::platform

@@ -3,9 +3,9 @@
 // own files, each open file guarded for the patch in place (guarded_file.h). A file opened for
 // writing that DOS could not address whole (4 GiB or more) or whose stamp this run could not
 // keep is refused at the open, with the reason kept for standard error.
+#include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,7 +54,8 @@ class DosFiles {
   DeviceCalls calls_;
   std::string reason_;
   const char* refusal_ = nullptr;  // the refusal at the open that set reason_
-  std::map<uint16_t, std::unique_ptr<GuardedFile>> open_;
+  // By handle, so that each read and seek finds its file by an index, not a search.
+  std::array<std::unique_ptr<GuardedFile>, 20> open_;  // DOS's 20 handles per program
 };
 
 }  // namespace dovoze::platform
