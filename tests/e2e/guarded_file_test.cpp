@@ -220,11 +220,38 @@ std::vector<Call> WritePhase(const std::string& log, bool& found) {
 
 // SIGKILL at the entry of each call: before the block's write nothing has changed, from it on
 // the block is stored whole. (A kill cannot be held, so the stamp may be lost after the write.)
-TEST_F(GuardedFile, ARunKilledAtAnySystemCallOfTheWritePhaseLeavesTheFileAsItWasOrPatchedWhole) {
+class KilledInTheWritePhase : public GuardedFile, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Over a hole the write needs new room, which a reservation ahead of it would take, moving
+  // the file's time on some file systems.
+  bool OverAHole() const { return GetParam(); }
+
+  void PlaceKillTarget() {
+    if (!OverAHole()) return PlaceTarget();
+    // The marker ends a page and the fields begin the next, which becomes a hole.
+    constexpr off_t kFieldsPage = 8192;
+    ASSERT_NO_FATAL_FAILURE(PlaceSample({"--offset", std::to_string(kFieldsPage - 9), "--stamp", kOldStamp}));
+    const std::string path = SampleBeside().string();
+    struct stat before = {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const bool punched = fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, kFieldsPage, 4096) == 0;
+    const off_t hole = lseek(fd, kFieldsPage, SEEK_HOLE);
+    close(fd);
+    if (!punched || hole != kFieldsPage) GTEST_SKIP() << "this file system keeps no holes";
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    original_ = ReadWholeFile(SampleBeside());
+  }
+};
+
+TEST_P(KilledInTheWritePhase, AtAnySystemCallTheFileIsAsItWasOrPatchedWhole) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
   CommandResult tried = RunCommand({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}, {}, Root().string(), true);
   if (tried.status.code != 0) GTEST_SKIP() << "strace cannot trace here: " << tried.err;
-  ASSERT_NO_FATAL_FAILURE(PlaceTarget());
+  ASSERT_NO_FATAL_FAILURE(PlaceKillTarget());
+  if (IsSkipped()) return;
   const fs::path log = Root() / "trace.log";
   RunOptions traced;
   traced.command = {"/usr/bin/strace", "-o", log.string(), Binary().string()};
@@ -241,7 +268,7 @@ TEST_F(GuardedFile, ARunKilledAtAnySystemCallOfTheWritePhaseLeavesTheFileAsItWas
 
   bool stored = false;
   for (const Call& call : calls) {
-    ASSERT_NO_FATAL_FAILURE(PlaceTarget());
+    ASSERT_NO_FATAL_FAILURE(PlaceKillTarget());
     const std::string what = call.name + " #" + std::to_string(call.occurrence);
     RunOptions killed;
     killed.command = {"/usr/bin/strace", "-o", "/dev/null", "-e", "trace=" + call.name,
@@ -259,6 +286,11 @@ TEST_F(GuardedFile, ARunKilledAtAnySystemCallOfTheWritePhaseLeavesTheFileAsItWas
     if (call.name == "pwrite64") stored = true;  // killed at its entry, it stored nothing yet
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(GuardedFile, KilledInTheWritePhase, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "BlockOverAHole" : "BlockInWrittenBytes";
+                         });
 
 }  // namespace
 }  // namespace dovoze::e2e

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ using platform::Transfer;
 namespace {
 
 constexpr long kNanoseconds = 1000000000;
+// Far more than the blocks and the metadata a write of a few bytes can take.
+constexpr uint64_t kAmpleRoom = 16 << 20;
 
 FileTime TimeOf(const timespec& time) { return static_cast<FileTime>(time.tv_sec) * kNanoseconds + time.tv_nsec; }
 
@@ -169,6 +172,13 @@ class PosixFile : public platform::HostFile {
     if (fstat(fd_, &before) != 0) return true;  // the write itself tells
     const off_t hole = lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE);
     if (end <= static_cast<uint64_t>(before.st_size) && hole >= 0 && static_cast<uint64_t>(hole) >= end) {
+      return true;
+    }
+    // A reservation moves the file's time on some file systems, and a run killed before that
+    // is put back would lose its stamp: reserve only where room may really be short. A write
+    // that still comes up short is undone by the guard.
+    if (struct statvfs disk = {}; fstatvfs(fd_, &disk) == 0 &&
+                                  static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize >= count + kAmpleRoom) {
       return true;
     }
     const bool room = fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(count)) == 0 ||
