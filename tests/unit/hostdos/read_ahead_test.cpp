@@ -2,8 +2,12 @@
 // checked call by call against a plain file that makes one system call per DOS call (a move is
 // an lseek, a read a read, a write a write), on two copies of the same file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -84,6 +88,17 @@ long long ReadCallsOf(Body body) {
   const long long idle = before - first;
   body();
   return ReadCalls() - before - idle;
+}
+
+// Whether a read that must not wait for the disk is understood where path lies.
+bool CanTellCachedReads(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  uint8_t byte = 0;
+  iovec piece = {&byte, 1};
+  const bool told = preadv2(fd, &piece, 1, 0, RWF_NOWAIT) >= 0 || errno != EOPNOTSUPP;
+  close(fd);
+  return told;
 }
 
 // Both copies of the file, stepped alike; every answer compared.
@@ -168,7 +183,10 @@ TEST_F(Twins, TheSearchsBackwardReadsGetTheSameBytesFromAFewLargeReads) {
   }
   Seek(kBlock + 5, kSeekFromStart);
   Read(17);
-  EXPECT_LE(cached_reads_, 6) << "read system calls for " << steps_ << " DOS calls";
+  // Where the file system cannot say whether a read would wait (tmpfs), the first backward
+  // read's probe is refused and read again.
+  EXPECT_LE(cached_reads_, CanTellCachedReads(dir_ / "plain") ? 6 : 7)
+      << "read system calls for " << steps_ << " DOS calls";
   ExpectSameFiles();
 }
 
