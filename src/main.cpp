@@ -33,6 +33,8 @@ constexpr dovoze::CommandLineStyle kStyle = {
     .leaving = "To leave without changing VOV.EXE, close the console window before the last\n"
                "answer: nothing is written before it. Esc, Ctrl+C and Ctrl+Break in a\n"
                "question only ask it again.\n",
+    .needs = "The questions need a console window of at least 80 x 25.\n",
+    .no_screen = "  1             no console, or one smaller than 80 x 25\n",
 };
 #else
 constexpr dovoze::CommandLineStyle kStyle = {
@@ -42,6 +44,10 @@ constexpr dovoze::CommandLineStyle kStyle = {
                "answer): Ctrl+\\ ends the run at once (131); Ctrl+Z stops it, then 'fg'\n"
                "takes it up again and 'kill %1' ends it (143); closing the terminal ends\n"
                "it (129). Esc and Ctrl+C in a question only ask it again.\n",
+    .needs = "The questions need a terminal of at least 80 x 24 that can place its cursor.\n",
+    .no_screen = "  1             no terminal, one smaller than 80 x 24 or that cannot place\n"
+                 "                its cursor, or fewer than five file descriptors free\n"
+                 "                (ulimit -n)\n",
 };
 #endif
 

@@ -16,6 +16,8 @@ struct CommandLineStyle {
   std::string_view version;
   bool slash_help = false;    // "/?" asks for the usage too
   std::string_view leaving;   // how a person leaves the dialogue without a change
+  std::string_view needs;     // the screen the dialogue needs, a sentence of the usage
+  std::string_view no_screen; // when there is none, the text beside exit status 1
 };
 
 struct CommandLineAnswer {

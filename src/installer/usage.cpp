@@ -17,8 +17,7 @@ constexpr std::string_view kBody =
     "Sets the five settings stored inside VOV.EXE 8.01. With no option it asks\n"
     "one question for each, with the stored setting as its default, and writes\n"
     "the answers back into VOV.EXE in place (same length, same time of day,\n"
-    "today's date). It needs a terminal of at least 80 x 24 that can place its\n"
-    "cursor.\n"
+    "today's date).\n"
     "\n"
     "The search for VOV.EXE looks in the directory that holds dovoze, then in\n"
     "each directory of PATH, in order; the name is matched in any case. A FILE\n"
@@ -36,18 +35,16 @@ constexpr std::string_view kBody =
     "                a FILE named), with its mode, date and time; refused when\n"
     "                that name exists\n"
     "  --            the end of the options: what follows is FILE\n"
-    "--show and --set need no terminal and draw nothing.\n"
-    "\n";
+    "--show and --set need no terminal and draw nothing.\n";
 
-constexpr std::string_view kExitStatus =
+constexpr std::string_view kExitStatusHead =
     "\n"
     "Exit status:\n"
     "  0             the run with questions ended with its final line, VOV.EXE\n"
     "                patched or not; --show or --set did what was asked\n"
-    "  255           Ctrl+C was pressed outside a question\n"
-    "  1             no terminal, one smaller than 80 x 24 or that cannot place\n"
-    "                its cursor, or fewer than five file descriptors free\n"
-    "                (ulimit -n)\n"
+    "  255           Ctrl+C was pressed outside a question\n";
+
+constexpr std::string_view kExitStatus =
     "  2             an argument it does not know, or a setting that its\n"
     "                question would refuse\n"
     "  3             out of memory\n"
@@ -71,7 +68,11 @@ std::string UsageText(const CommandLineStyle& style) {
   text += style.slash_help ? "       dovoze -h | --help | /? | -V | --version\n"
                            : "       dovoze -h | --help | -V | --version\n";
   text += kBody;
+  text += style.needs;
+  text += "\n";
   text += style.leaving;
+  text += kExitStatusHead;
+  text += style.no_screen;
   text += kExitStatus;
   return text;
 }

@@ -36,6 +36,9 @@ TEST_F(WindowsCommandLine, SlashQuestionMarkPrintsTheUsage) {
   EXPECT_EQ(result.status.code, 0);
   EXPECT_TRUE(result.out.starts_with("Usage: dovoze ")) << result.out;
   EXPECT_NE(result.out.find("/?"), std::string::npos) << result.out;
+  // The console's own needs, not the terminal's.
+  EXPECT_NE(result.out.find("console window of at least 80 x 25"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("80 x 24"), std::string::npos) << result.out;
 }
 
 TEST_F(WindowsCommandLine, ShowTellsTheFileBesideTheExeAndChangesNothing) {

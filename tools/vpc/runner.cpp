@@ -59,7 +59,7 @@ Outcome RunScenario(const Scenario& scenario) {
   Outcome outcome;
   outcome.files_at_start = Files(pc);
   const std::vector<std::string_view> args(scenario.args.begin(), scenario.args.end());
-  const CommandLine command_line = ReadCommandLine(args, {.version = "8.01", .leaving = ""});
+  const CommandLine command_line = ReadCommandLine(args, {.version = "8.01", .leaving = "", .needs = "", .no_screen = ""});
   if (const auto* answer = std::get_if<CommandLineAnswer>(&command_line)) {
     outcome.exit_code = static_cast<uint8_t>(answer->exit_code);
     outcome.stdout_bytes = answer->out;

@@ -13,7 +13,7 @@
 namespace dovoze {
 namespace {
 
-const CommandLineStyle kStyle = {.version = "8.01", .slash_help = false, .leaving = ""};
+const CommandLineStyle kStyle = {.version = "8.01", .slash_help = false, .leaving = "", .needs = "", .no_screen = ""};
 
 struct RunCase {
   const char* name;
