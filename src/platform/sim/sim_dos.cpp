@@ -109,20 +109,25 @@ uint16_t SimDos::FreeHandle() const {
 
 // ---- DOS calls ----------------------------------------------------------------------------
 
-DosResult SimDos::Open(std::string_view path, uint8_t access) {
-  opens_.push_back(OpenRecord{std::string(path), access});
-  PathResolution resolved = ResolvePath(path, current_);
-  if (!drives_.contains(resolved.path.drive)) return Error(dos_error::kInvalidDrive);
-  switch (Access(resolved.path.drive, false)) {
-    case Outcome::Failed: return Error(dos_error::kFailOnCriticalError);
-    case Outcome::Ignored: return Error(dos_error::kFileNotFound);
+uint16_t SimDos::Locate(std::string_view path, bool writing, uint16_t ignored_error, PathResolution& resolved) {
+  resolved = ResolvePath(path, current_);
+  if (!drives_.contains(resolved.path.drive)) return dos_error::kInvalidDrive;
+  switch (Access(resolved.path.drive, writing)) {
+    case Outcome::Failed: return dos_error::kFailOnCriticalError;
+    case Outcome::Ignored: return ignored_error;
     case Outcome::Go: break;
   }
-  if (resolved.error) return Error(resolved.error);
+  if (resolved.error) return resolved.error;
   DosPath parent = resolved.path;
   if (!parent.names.empty()) parent.names.pop_back();
-  if (!directories_.contains(parent.Canonical())) return Error(dos_error::kPathNotFound);
+  if (!directories_.contains(parent.Canonical())) return dos_error::kPathNotFound;
+  return 0;
+}
 
+DosResult SimDos::Open(std::string_view path, uint8_t access) {
+  opens_.push_back(OpenRecord{std::string(path), access});
+  PathResolution resolved;
+  if (uint16_t error = Locate(path, false, dos_error::kFileNotFound, resolved)) return Error(error);
   std::string canonical = resolved.path.Canonical();
   if (directories_.contains(canonical)) return Error(dos_error::kAccessDenied);
   auto file = files_.find(canonical);
@@ -215,17 +220,8 @@ DosResult SimDos::CreateNew(std::string_view path, uint16_t like) {
   opens_.push_back(OpenRecord{std::string(path), platform::kAccessWrite});
   OpenFile* model = Handle(like);
   if (!model) return Error(dos_error::kInvalidHandle);
-  PathResolution resolved = ResolvePath(path, current_);
-  if (!drives_.contains(resolved.path.drive)) return Error(dos_error::kInvalidDrive);
-  switch (Access(resolved.path.drive, true)) {
-    case Outcome::Failed: return Error(dos_error::kFailOnCriticalError);
-    case Outcome::Ignored: return Error(dos_error::kAccessDenied);
-    case Outcome::Go: break;
-  }
-  if (resolved.error) return Error(resolved.error);
-  DosPath parent = resolved.path;
-  if (!parent.names.empty()) parent.names.pop_back();
-  if (!directories_.contains(parent.Canonical())) return Error(dos_error::kPathNotFound);
+  PathResolution resolved;
+  if (uint16_t error = Locate(path, true, dos_error::kAccessDenied, resolved)) return Error(error);
   std::string canonical = resolved.path.Canonical();
   if (directories_.contains(canonical) || files_.contains(canonical)) return Error(dos_error::kFileExists);
   uint16_t handle = FreeHandle();

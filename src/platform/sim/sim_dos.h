@@ -80,6 +80,10 @@ class SimDos {
   DosPath SetUpPath(const std::string& path);  // resolved, its drive made to exist
   void MakeDirectories(const DosPath& dir);
   Outcome Access(char drive, bool writing);
+  // What a call that names a file asks first: the drive, a critical error there (ignored, it
+  // answers ignored_error), the path's own fault, its directory. 0, with resolved filled, or
+  // the DOS error.
+  uint16_t Locate(std::string_view path, bool writing, uint16_t ignored_error, PathResolution& resolved);
   OpenFile* Handle(uint16_t handle);
   uint16_t FreeHandle() const;
 
