@@ -554,13 +554,17 @@ TEST(SignalWatch, TheFileSizeSignalNeitherEndsNorWakesTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Once the run has given the terminal back at its end, an ending signal writes nothing more to
-// it (a cursor move there would put the prompt over a "^C" line), and still ends the process.
-TEST(SignalWatch, AnEndAfterTheTerminalWasGivenBackWritesNothingMore) {
+// Runs body in a child whose signal watch has a pipe for its terminal. body raises the signal
+// under test and should not return. The child's wait status, and what reached the terminal.
+struct WatchedEnd {
+  int status = 0;
+  std::string sent;
+};
+WatchedEnd EndWithWatch(void (*body)(std::unique_ptr<SignalWatch> watch, int signal), int signal) {
+  WatchedEnd end;
   int terminal[2];
-  ASSERT_EQ(pipe(terminal), 0);
+  if (pipe(terminal) != 0) return end;
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(terminal[0]);
     SignalWatch::Emergency emergency;
@@ -569,19 +573,30 @@ TEST(SignalWatch, AnEndAfterTheTerminalWasGivenBackWritesNothingMore) {
     std::string error;
     std::unique_ptr<SignalWatch> watch = SignalWatch::Start(emergency, error);
     if (!watch) _exit(2);
-    watch->NoteDrawn();
-    watch->NoteGivenBack();
-    raise(SIGTERM);
+    body(std::move(watch), signal);
     _exit(4);
   }
   close(terminal[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  char sent[16];
-  EXPECT_EQ(read(terminal[0], sent, sizeof sent), 0) << "the terminal was written to again";
+  waitpid(pid, &end.status, 0);
+  char sent[64];
+  for (ssize_t got; (got = read(terminal[0], sent, sizeof sent)) > 0;) end.sent.append(sent, got);
   close(terminal[0]);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  return end;
+}
+
+// Once the run has given the terminal back at its end, an ending signal writes nothing more to
+// it (a cursor move there would put the prompt over a "^C" line), and still ends the process.
+TEST(SignalWatch, AnEndAfterTheTerminalWasGivenBackWritesNothingMore) {
+  const WatchedEnd end = EndWithWatch(
+      [](std::unique_ptr<SignalWatch> watch, int signal) {
+        watch->NoteDrawn();
+        watch->NoteGivenBack();
+        raise(signal);
+      },
+      SIGTERM);
+  EXPECT_EQ(end.sent, "") << "the terminal was written to again";
+  ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
+  EXPECT_EQ(WEXITSTATUS(end.status), 128 + SIGTERM);
 }
 
 // A process about to exit keeps the handlers instead of putting them back. A signal that comes
@@ -594,37 +609,22 @@ TEST(SignalWatch, KeptUntilExitASignalEndsAsWithoutTheWatch) {
   };
   for (const Case c : {Case{SIGUSR1, true}, Case{SIGALRM, true}, Case{SIGTERM, false}}) {
     SCOPED_TRACE(strsignal(c.signal));
-    int terminal[2];
-    ASSERT_EQ(pipe(terminal), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(terminal[0]);
-      SignalWatch::Emergency emergency;
-      emergency.tty_fd = terminal[1];
-      emergency.restore = "restore";
-      std::string error;
-      std::unique_ptr<SignalWatch> watch = SignalWatch::Start(emergency, error);
-      if (!watch) _exit(2);
-      watch->HoldFatal(true);
-      SignalWatch::KeepUntilExit(std::move(watch));
-      struct sigaction now{};
-      if (sigaction(SIGINT, nullptr, &now) != 0 || now.sa_handler == SIG_DFL) _exit(3);
-      raise(c.signal);
-      _exit(4);
-    }
-    close(terminal[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    char sent[16];
-    EXPECT_EQ(read(terminal[0], sent, sizeof sent), 0) << "the terminal was written to again";
-    close(terminal[0]);
+    const WatchedEnd end = EndWithWatch(
+        [](std::unique_ptr<SignalWatch> watch, int signal) {
+          watch->HoldFatal(true);
+          SignalWatch::KeepUntilExit(std::move(watch));
+          struct sigaction now{};
+          if (sigaction(SIGINT, nullptr, &now) != 0 || now.sa_handler == SIG_DFL) _exit(3);
+          raise(signal);
+        },
+        c.signal);
+    EXPECT_EQ(end.sent, "") << "the terminal was written to again";
     if (c.by_signal) {
-      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-      EXPECT_EQ(WTERMSIG(status), c.signal);
+      ASSERT_TRUE(WIFSIGNALED(end.status)) << "exit status " << WEXITSTATUS(end.status);
+      EXPECT_EQ(WTERMSIG(end.status), c.signal);
     } else {
-      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-      EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+      ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
+      EXPECT_EQ(WEXITSTATUS(end.status), 128 + c.signal);
     }
   }
 }
