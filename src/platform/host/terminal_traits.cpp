@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "platform/host/terminfo_strings.h"
 
@@ -77,7 +78,8 @@ std::optional<std::string> ReadEntryFile(const std::string& path) {
   return bytes;
 }
 
-std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
+// The entry is moved into its string table rather than copied: a copy is another page at start.
+std::optional<TerminfoEntry> ParseEntry(std::string entry) {
   if (entry.size() < kHeaderSize) return std::nullopt;
   const uint16_t magic = Word(entry, 0);
   if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
@@ -90,7 +92,7 @@ std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
   TerminfoEntry read;
   read.background_erase = booleans > kBceIndex && entry[at_booleans + kBceIndex] == 1;
   read.cursor_address = strings > kCupIndex && Word(entry, at_strings + kCupIndex * 2) < table;
-  if (std::optional<TerminfoStrings> all = TerminfoStrings::Parse(entry)) {
+  if (std::optional<TerminfoStrings> all = TerminfoStrings::Parse(std::move(entry))) {
     read.keypad_transmit = all->Standard(kKeypadTransmit).value_or("");
     read.keypad_local = all->Standard(kKeypadLocal).value_or("");
     read.cursor_style_reset = all->Extended("Se");
@@ -153,7 +155,7 @@ std::optional<TerminfoEntry> ReadTerminfoEntry(std::string_view term, const std:
   for (const std::string& directory : directories) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
       if (std::optional<std::string> entry = ReadEntryFile(directory + "/" + sub + "/" + std::string(term))) {
-        return ParseEntry(*entry);
+        return ParseEntry(std::move(*entry));
       }
     }
   }
