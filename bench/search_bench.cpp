@@ -2,7 +2,7 @@
 // fastest backward scan over a pre-faulted mapping of the file, where nothing is read or copied;
 // the same scan over 256 KiB preads read as the program's own read-ahead reads them; and one
 // pass over the mapping at the memory's bandwidth. For the record: backward 4096-byte reads
-// through the host DOS with nothing searched.
+// through the host DOS with nothing searched, and the search's own work with no DOS layer at all.
 #include <fcntl.h>
 #include <immintrin.h>
 #include <sys/mman.h>
@@ -26,7 +26,9 @@
 #include "bench/host_file_pc.h"
 #include "bench/random_file.h"
 #include "files/files.h"
+#include "files/find_bytes.h"
 #include "installer/configuration_block.h"
+#include "platform/read_ahead.h"
 
 namespace dovoze::bench {
 namespace {
@@ -161,6 +163,42 @@ void BackwardReads(benchmark::State& state, const BenchFile* file, uint16_t step
   pc.Dos().Close(handle);
 }
 
+// The search's own work with no DOS layer between: the host's read-ahead and its blocks, each
+// 4087-byte read of the installer's search copied out of them into a 4096-byte buffer, and
+// FindBytes over each window with the marker's length carried over, as the search does. What
+// any search that reads through DOS into a buffer of its own must cost at least.
+void OwnReads(benchmark::State& state, const BenchFile* file) {
+  int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return state.SkipWithError("cannot open the file");
+  const auto read = [fd](uint8_t* into, std::size_t size, uint64_t at) {
+    const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(at));
+    return got < 0 ? platform::ReadAhead::Got{0, 5} : platform::ReadAhead::Got{static_cast<uint32_t>(got), 0};
+  };
+  platform::ReadAhead ahead;
+  auto* buffer = static_cast<uint8_t*>(::operator new[](kChunk, std::align_val_t{64}));
+  const uint16_t m = dovoze::BlockMarkerLength;
+  const uint16_t step = kChunk - m;
+  const auto size = static_cast<uint32_t>(file->size);
+  for (auto _ : state) {
+    uint32_t start = size > kChunk ? size - kChunk : 0;
+    uint32_t got = ahead.Read(start, buffer, kChunk, read).count;
+    uint16_t index = FindBytes(buffer, static_cast<uint16_t>(got), BlockMarker.data(), m);
+    while (index == kNoMatch && start > 0) {
+      std::memmove(buffer + step, buffer, m);
+      const uint32_t n = std::min<uint32_t>(start, step);
+      start -= n;
+      got = ahead.Read(start, buffer, n, read).count;
+      if (got < step) std::memmove(buffer + got, buffer + step, m);
+      index = FindBytes(buffer, static_cast<uint16_t>(got + m), BlockMarker.data(), m);
+    }
+    if (index != kNoMatch) return state.SkipWithError("wrong answer");
+    benchmark::DoNotOptimize(index);
+  }
+  state.SetBytesProcessed(state.iterations() * file->size);
+  ::operator delete[](buffer, std::align_val_t{64});
+  ::close(fd);
+}
+
 // The search as the installer makes it: the Files facade over the same HostDos.
 void Search(benchmark::State& state, BenchFile* file, bool marker_at_one) {
   SetMarkerAtOne(file->path, marker_at_one, file->saved);
@@ -220,6 +258,7 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark(("bandwidth " + size).c_str(), Bandwidth, &file),
                     benchmark::RegisterBenchmark(("pread " + size).c_str(), PreadScan, &file),
                     benchmark::RegisterBenchmark(("dos reads " + size).c_str(), BackwardReads, &file, uint16_t{kChunk}),
+                    benchmark::RegisterBenchmark(("own reads " + size).c_str(), OwnReads, &file),
                     benchmark::RegisterBenchmark(("search absent " + size).c_str(), Search, &file, false),
                     benchmark::RegisterBenchmark(("search at byte 1 " + size).c_str(), Search, &file, true)}) {
       WithMin(b)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(file.size >= 64 * kMiB ? 0.5 : 0.2);
@@ -274,6 +313,11 @@ int main(int argc, char** argv) {
     if (reads > 0 && mapped > 0) {
       Print({"4096-byte reads through the host DOS, nothing searched, " + size, Millis(reads),
              "none (mapping scan " + Millis(mapped) + ")", reads / mapped, "", true});
+    }
+    const double own = reporter.Fastest("own reads " + size);
+    if (own > 0 && pread > 0) {
+      Print({"the search's own reads, copies and FindBytes with no DOS layer between, " + size, Millis(own),
+             "none (256 KiB pread scan " + Millis(pread) + ")", own / pread, "", true});
     }
     ::unlink(file.path.c_str());
   }

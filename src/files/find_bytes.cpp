@@ -4,15 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "common/cpu_features.h"
+#if DOVOZE_X86_VECTORS
 #include <immintrin.h>
-#define DOVOZE_FIND_BYTES_X86 1
-// The C library's answer, where its header is one this compiler reads (clang's C++ does not know
-// the header's _Bool).
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
-#define DOVOZE_LIBC_CPU_FEATURES 1
-#endif
 #endif
 
 namespace dovoze {
@@ -35,18 +29,7 @@ uint16_t FindByFirstByte(const uint8_t* buffer, std::size_t last, const uint8_t*
   return kNoMatch;
 }
 
-#if DOVOZE_FIND_BYTES_X86
-// Whether AVX2 may run. The C library has asked the processor at its own start; the compiler's
-// check would ask it all again in a start-up constructor of its own, and every question to the
-// processor is slow under a hypervisor.
-bool Avx2Active() {
-#if DOVOZE_LIBC_CPU_FEATURES
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return __builtin_cpu_supports("avx2");
-#endif
-}
-
+#if DOVOZE_X86_VECTORS
 // The vector scans look at a block of starts at once: a bit for each start where the pattern's
 // first and last bytes both match, and only there is the rest compared, so a frequent first
 // byte costs no more than a rare one. The block of W starts at i loads buffer[i] to
@@ -122,9 +105,8 @@ uint16_t FindBytes(const uint8_t* buffer, uint16_t n, const uint8_t* pattern, ui
   // No match can begin past last, so no scan goes beyond it and no compare reaches buffer[n].
   const std::size_t last = static_cast<std::size_t>(n) - m;
   const std::size_t starts = last + 1;
-#if DOVOZE_FIND_BYTES_X86
-  static const bool avx2 = Avx2Active();
-  if (avx2 && starts >= 64) return FindByAvx2(buffer, last, pattern, m);
+#if DOVOZE_X86_VECTORS
+  if (starts >= 64 && Avx2Active()) return FindByAvx2(buffer, last, pattern, m);
   if (starts >= 32) return FindBySse2(buffer, last, pattern, m);
 #endif
   (void)starts;

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 
+#include "platform/copy_bytes.h"
 #include "platform/file_primitives.h"
 
 namespace dovoze::platform {
@@ -51,7 +51,7 @@ class ReadAhead {
       }
       const std::size_t offset = static_cast<std::size_t>(at - start_);
       const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(length_ - offset, count - got.count));
-      std::memcpy(out + got.count, block_.get() + offset, take);
+      CopyBytes(out + got.count, block_.get() + offset, take);
       got.count += take;
     }
     return got;
