@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "platform/host/terminfo_strings.h"
@@ -150,10 +149,12 @@ std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
 // not a readable regular file of an entry's size is passed over as though it were absent.
 std::optional<TerminfoEntry> ReadTerminfoEntry(std::string_view term, const std::vector<std::string>& directories) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  // Not by printf: its first call touches a page of its own state, a fault at every start.
+  constexpr char kDigits[] = "0123456789abcdef";
+  const auto first = static_cast<unsigned char>(term[0]);
+  const std::string hex = {kDigits[first >> 4], kDigits[first & 0x0F]};
   for (const std::string& directory : directories) {
-    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
+    for (const std::string& sub : {std::string(1, term[0]), hex}) {
       if (std::optional<std::string> entry = ReadEntryFile(directory + "/" + sub + "/" + std::string(term))) {
         return ParseEntry(std::move(*entry));
       }
