@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/table_text.h"
 #include "platform/us_keyboard.h"
 
 namespace dovoze::platform {
 
 struct PcKey {
-  std::string_view name;
+  TableText<14> name;
   uint16_t code;
 };
 
@@ -67,7 +68,7 @@ constexpr std::optional<uint16_t> CtrlLetterCode(char letter) {
 // A key by its name in the table, or Ctrl+A to Ctrl+Z.
 constexpr std::optional<uint16_t> PcKeyCode(std::string_view name) {
   for (const PcKey& key : kPcKeys) {
-    if (key.name == name) return key.code;
+    if (std::string_view(key.name) == name) return key.code;
   }
   if (name.size() == 6 && name.starts_with("Ctrl+")) return CtrlLetterCode(name[5]);
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/pc_keys.h"
+#include "platform/table_text.h"
 
 namespace dovoze::host {
 namespace {
@@ -28,8 +29,8 @@ enum class Mod { Plain, Shift, Ctrl };
 enum class Template { None, Final, Tilde };
 
 struct Form {
-  std::string_view bytes;
-  std::string_view key;  // its name among the PC keys
+  platform::TableText<5> bytes;
+  platform::TableText<9> key;  // its name among the PC keys
   Mod mod;
   Template modifiers;
 };

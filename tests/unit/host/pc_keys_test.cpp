@@ -12,9 +12,10 @@ TEST(PcKeys, EveryNameAndEveryCodeStandsOnceSoThatANameCanBeFoundFromItsCode) {
   std::set<std::string_view> names;
   std::set<uint16_t> codes;
   for (const PcKey& key : kPcKeys) {
-    EXPECT_TRUE(names.insert(key.name).second) << key.name;
-    EXPECT_TRUE(codes.insert(key.code).second) << key.name;
-    EXPECT_EQ(PcKeyName(key.code), key.name);
+    const std::string_view name = key.name;
+    EXPECT_TRUE(names.insert(name).second) << name;
+    EXPECT_TRUE(codes.insert(key.code).second) << name;
+    EXPECT_EQ(PcKeyName(key.code), name);
   }
   EXPECT_EQ(PcKeyName(0x1E61), "") << "a typed letter has no name of its own";
 }
