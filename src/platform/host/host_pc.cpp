@@ -77,23 +77,37 @@ bool TerminalIsLargeEnough(const Terminal::Size& size, int size_error, std::stri
 // read for a name spelled otherwise, and VOV.EXE.
 constexpr int kDescriptorsNeeded = 5;
 
+// One poll tells of a whole window of descriptors: a closed one answers POLLNVAL. The count
+// stops at kDescriptorsNeeded; negative when poll refuses, as it does a window larger than the
+// limit.
+constexpr rlim_t kWindow = 16;
+
+int FreeDescriptorsIn(rlim_t first, rlim_t count) {
+  std::array<pollfd, kWindow> fds{};
+  for (rlim_t i = 0; i < count; ++i) fds[i].fd = static_cast<int>(first + i);
+  if (::poll(fds.data(), static_cast<nfds_t>(count), 0) < 0) return -1;
+  int free = 0;
+  for (rlim_t i = 0; i < count && free < kDescriptorsNeeded; ++i) {
+    if ((fds[i].revents & POLLNVAL) != 0) ++free;
+  }
+  return free;
+}
+
 // Said before anything starts: with fewer free descriptors, a probe of VOV.EXE would fail and the
 // run would call the file missing.
 bool EnoughDescriptors(std::string& error) {
+  // Almost every run has them among its first descriptors, and poll takes no more than the
+  // limit allows: a first window that answers is within it, and the limit need not be read.
+  if (FreeDescriptorsIn(0, kWindow) >= kDescriptorsNeeded) return true;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-  // One poll tells of a whole window of descriptors: a closed one answers POLLNVAL. A window
-  // never reaches past the limit, where poll would refuse the whole call.
-  constexpr rlim_t kWindow = 16;
+  // A window never reaches past the limit, where poll would refuse the whole call.
   int free = 0;
   for (rlim_t first = 0; first < limit.rlim_cur && free < kDescriptorsNeeded;) {
-    std::array<pollfd, kWindow> fds{};
     const rlim_t count = std::min(kWindow, limit.rlim_cur - first);
-    for (rlim_t i = 0; i < count; ++i) fds[i].fd = static_cast<int>(first + i);
-    if (::poll(fds.data(), static_cast<nfds_t>(count), 0) < 0) return true;  // nothing known: the run goes on
-    for (rlim_t i = 0; i < count && free < kDescriptorsNeeded; ++i) {
-      if ((fds[i].revents & POLLNVAL) != 0) ++free;
-    }
+    const int in_window = FreeDescriptorsIn(first, count);
+    if (in_window < 0) return true;  // nothing known: the run goes on
+    free = std::min(free + in_window, kDescriptorsNeeded);
     first += count;
   }
   if (free >= kDescriptorsNeeded) return true;

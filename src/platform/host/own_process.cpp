@@ -15,16 +15,17 @@ std::vector<std::string> EnvironmentStrings() {
   return strings;
 }
 
+// On the stack: a heap buffer of this size is a fresh page zeroed at start for a path of a few
+// dozen bytes.
 bool ProgramPath(std::string& path, std::string& error) {
-  std::string buffer(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (n < 0 || static_cast<std::size_t>(n) == buffer.size()) {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n < 0 || static_cast<std::size_t>(n) == sizeof buffer) {
     error = std::string("cannot find the running program: /proc/self/exe: ") +
             std::strerror(n < 0 ? errno : ENAMETOOLONG);
     return false;
   }
-  buffer.resize(static_cast<std::size_t>(n));
-  path = buffer;
+  path.assign(buffer, static_cast<std::size_t>(n));
   return true;
 }
 

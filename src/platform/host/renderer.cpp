@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -134,11 +135,15 @@ void Renderer::Frame(const ScreenView& view, std::string& out) {
   const bool lit = options_.lit_cursor_cell && view.cursor != CursorStyle::Hidden;
   const std::pair<int, int> cursor = CursorCell(view);
   for (int row = 0; row < rows; ++row) {
+    // Held in locals: to the compiler, each byte appended to out might have changed the view,
+    // and every cell would reload it.
+    const platform::Cell* cells = view.cells + static_cast<std::ptrdiff_t>(row) * view.columns;
+    const platform::Cell* shown = &Shown(row, 0);
     for (int column = 0; column < columns; ++column) {
-      platform::Cell cell = view.cells[row * view.columns + column];
+      platform::Cell cell = cells[column];
       if (lit && std::pair(row, column) == cursor) cell = Swapped(cell);
       platform::Cell look = Look(cell);
-      if (Shown(row, column) != look) Paint(row, column, look, out);
+      if (shown[column] != look) Paint(row, column, look, out);
     }
   }
   PlaceCursor(view, out);

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
-#include <cstdio>
+#include <utility>
 
 #include "platform/host/terminfo_strings.h"
 
@@ -77,7 +77,8 @@ std::optional<std::string> ReadEntryFile(const std::string& path) {
   return bytes;
 }
 
-std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
+// The entry is moved into its string table rather than copied: a copy is another page at start.
+std::optional<TerminfoEntry> ParseEntry(std::string entry) {
   if (entry.size() < kHeaderSize) return std::nullopt;
   const uint16_t magic = Word(entry, 0);
   if (magic != kLegacyMagic && magic != kWideMagic) return std::nullopt;
@@ -90,7 +91,7 @@ std::optional<TerminfoEntry> ParseEntry(const std::string& entry) {
   TerminfoEntry read;
   read.background_erase = booleans > kBceIndex && entry[at_booleans + kBceIndex] == 1;
   read.cursor_address = strings > kCupIndex && Word(entry, at_strings + kCupIndex * 2) < table;
-  if (std::optional<TerminfoStrings> all = TerminfoStrings::Parse(entry)) {
+  if (std::optional<TerminfoStrings> all = TerminfoStrings::Parse(std::move(entry))) {
     read.keypad_transmit = all->Standard(kKeypadTransmit).value_or("");
     read.keypad_local = all->Standard(kKeypadLocal).value_or("");
     read.cursor_style_reset = all->Extended("Se");
@@ -148,12 +149,14 @@ std::vector<std::string> TerminfoDirectories(const GetEnv& get_env) {
 // not a readable regular file of an entry's size is passed over as though it were absent.
 std::optional<TerminfoEntry> ReadTerminfoEntry(std::string_view term, const std::vector<std::string>& directories) {
   if (term.empty() || term.find('/') != std::string_view::npos) return std::nullopt;
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  // Not by printf: its first call touches a page of its own state, a fault at every start.
+  constexpr char kDigits[] = "0123456789abcdef";
+  const auto first = static_cast<unsigned char>(term[0]);
+  const std::string hex = {kDigits[first >> 4], kDigits[first & 0x0F]};
   for (const std::string& directory : directories) {
-    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
+    for (const std::string& sub : {std::string(1, term[0]), hex}) {
       if (std::optional<std::string> entry = ReadEntryFile(directory + "/" + sub + "/" + std::string(term))) {
-        return ParseEntry(*entry);
+        return ParseEntry(std::move(*entry));
       }
     }
   }
