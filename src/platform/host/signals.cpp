@@ -294,7 +294,8 @@ void SignalWatch::OnEnd(int signal_number) {
 }
 
 void SignalWatch::OnBusFault(int signal_number, siginfo_t* info, void*) {
-  if (RecoverMappedFault(info->si_addr)) return;
+  // Only the kernel's own report of a fault names an address (a SIGBUS sent by kill does not).
+  if (info->si_code > 0 && RecoverMappedFault(info->si_addr)) return;
   OnEnd(signal_number);
 }
 
