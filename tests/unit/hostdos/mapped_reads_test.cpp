@@ -2,11 +2,13 @@
 // fault handler is in place, and a file shortened by another program meanwhile spoils the copy
 // that meets the cut instead of ending the program.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,7 +44,19 @@ class MappedReadsTest : public ::testing::Test {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = ByteAt(i);
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0 && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
+    if (fd >= 0 && fdatasync(fd) != 0) return -1;  // clean pages: an eviction drops them all
     return fd;
+  }
+
+  // Drops the file's pages from the page cache; false where the file system keeps any.
+  bool Evict() {
+    if (posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED) != 0) return false;
+    void* map = mmap(nullptr, kFileSize, PROT_READ, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) return false;
+    std::vector<unsigned char> pages(kFileSize / 4096);
+    const bool asked = mincore(map, kFileSize, pages.data()) == 0;
+    munmap(map, kFileSize);
+    return asked && std::none_of(pages.begin(), pages.end(), [](unsigned char page) { return (page & 1) != 0; });
   }
 
   static bool Holds(const std::vector<uint8_t>& got, uint64_t at) {
@@ -88,6 +102,20 @@ TEST_F(MappedReadsTest, NotWithoutTheFaultHandlerNorForASmallFile) {
   MappedReads mapped;
   EXPECT_FALSE(mapped.Copy(small, 0, got.data(), got.size()));
   close(small);
+}
+
+// Its faults would wait for the disk page by page, where the reads ask the kernel ahead.
+TEST_F(MappedReadsTest, LeavesAFileFromTheDiskToTheReads) {
+  if (!Evict()) GTEST_SKIP() << "the file system keeps the file's pages";
+  std::string error;
+  std::unique_ptr<SignalWatch> watch = SignalWatch::Start({}, error);
+  ASSERT_TRUE(watch) << error;
+  std::vector<uint8_t> got(kRead);
+  // Read once, so that only the stretch around it is cached again, not the rest of its window.
+  ASSERT_EQ(pread(fd_, got.data(), got.size(), kFileSize - kRead), static_cast<ssize_t>(kRead));
+  MappedReads mapped;
+  EXPECT_FALSE(mapped.Copy(fd_, kFileSize - kRead, got.data(), got.size()));
+  EXPECT_FALSE(mapped.Copy(fd_, kFileSize - 2 * kRead, got.data(), got.size()));
 }
 
 // In a child of its own: a fault that the handler does not take ends the process.
