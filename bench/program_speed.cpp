@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,16 @@ class PtyChild {
 
   bool started() const { return pid_ > 0; }
   const std::string& received() const { return received_; }
+  pid_t pid() const { return pid_; }
+
+  // Ends the program at once; its peak resident memory in KiB (ru_maxrss), or -1.
+  long KillForPeakResident() {
+    if (pid_ <= 0 || ended_) return -1;
+    ::kill(pid_, SIGKILL);
+    struct rusage usage {};
+    ended_ = ::wait4(pid_, nullptr, 0, &usage) == pid_;
+    return ended_ ? usage.ru_maxrss : -1;
+  }
 
   // Reads until done holds, the terminal closes, or the deadline passes; whether done held.
   bool ReadUntil(const std::function<bool(const std::string&)>& done, milliseconds deadline) {
@@ -321,6 +332,30 @@ void PrintVersus(const Rounds& rounds, const std::string& name, const std::vecto
   }
 }
 
+// A kB count of /proc/PID/status, or -1.
+long StatusKiB(pid_t pid, const std::string& key) {
+  std::istringstream status(ReadWhole("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  }
+  return -1;
+}
+
+// The resident memory of a run at question 1, after the whole file was searched: its peak, which
+// counts the pages of the file's page cache mapped while they are read, and the program's own
+// (anonymous) memory then.
+void PrintResident(const Searchers& s, int64_t size) {
+  PtyChild child({s.dovoze_binary}, s.dovoze_environment, s.work_directory);
+  if (!child.ReadUntil(HasBell, milliseconds{20000})) return;
+  const long own = StatusKiB(child.pid(), "RssAnon");
+  const long peak = child.KillForPeakResident();
+  if (peak < 0 || own < 0) return;
+  Print({"peak resident memory to question 1 (ru_maxrss), " + SizeName(size) + ", the file's mapped pages in it",
+         Format("%.2f MiB", peak / 1024.0), "none (the program's own memory then, RssAnon: " + Format("%.2f MiB", own / 1024.0) + ")",
+         std::nullopt, "", true});
+}
+
 const char* const kMmapLabel = "the C program mapping the file, scanning backwards";
 const char* const kPreadLabel = "the C program reading as the read-ahead reads, 256 KiB preads";
 const char* const kGrepLabel = "grep -obUaP piped to tail -1";
@@ -364,6 +399,7 @@ bool MeasureCached(const Searchers& s, const std::string& path, int64_t size, bo
     const double own = rounds.Least("dovoze");
     Print({"header on the screen before the search's end, " + SizeName(size), Millis(header_ms),
            "before the bell at " + Millis(own), header_ms / own, "< 1.00", header_ms < own});
+    PrintResident(s, size);
   }
   return true;
 }

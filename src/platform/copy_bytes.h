@@ -9,4 +9,7 @@ namespace dovoze::platform {
 // Copies count bytes from `from` to `to`; the two must not overlap.
 void CopyBytes(uint8_t* to, const uint8_t* from, std::size_t count);
 
+// The same, from the last byte towards the first.
+void CopyBytesDescending(uint8_t* to, const uint8_t* from, std::size_t count);
+
 }  // namespace dovoze::platform

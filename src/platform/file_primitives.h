@@ -65,6 +65,9 @@ class HostFile {
   virtual ~HostFile() = default;
   // One read at offset: fewer bytes than asked at the end of the file, none past it.
   virtual Transfer ReadAt(uint64_t offset, uint8_t* into, std::size_t size) = 0;
+  // Copies count bytes at offset straight out of the file system's cache, where the host can
+  // and the bytes are there; false leaves the read to ReadAt.
+  virtual bool CopyCached(uint64_t /*offset*/, uint8_t* /*into*/, std::size_t /*count*/) { return false; }
   // One write at offset: it may store fewer bytes than asked.
   virtual Transfer WriteAt(uint64_t offset, const uint8_t* from, std::size_t size) = 0;
   // Of the open file itself.

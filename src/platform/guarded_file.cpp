@@ -28,10 +28,12 @@ GuardedFile::~GuardedFile() {
 }
 
 DosResult GuardedFile::Read(uint8_t* buffer, uint16_t count) {
-  ReadAhead::Got got = ahead_.Read(position_, buffer, count, [&](uint8_t* into, std::size_t size, uint64_t at) {
+  const auto read = [&](uint8_t* into, std::size_t size, uint64_t at) {
     Transfer read = calls_.Run([&] { return file_->ReadAt(at, into, size); }, true);
     return read.fault ? ReadAhead::Got{0, read.fault.error} : ReadAhead::Got{static_cast<uint32_t>(read.count), 0};
-  });
+  };
+  const auto copy_cached = [&](uint64_t at, uint8_t* into, std::size_t size) { return file_->CopyCached(at, into, size); };
+  ReadAhead::Got got = ahead_.Read(position_, buffer, count, read, copy_cached);
   // The bytes that came are reported; the next read meets the error.
   if (got.error) return {got.error};
   bytes_.NoteRead(position_, buffer, got.count);

@@ -30,6 +30,14 @@ class ReadAhead {
     uint16_t error = 0;
   };
 
+  // The same, first asking copy_cached(offset, into, count) to copy all count bytes straight out
+  // of the host's cache, which it may refuse (false); a block is read only then.
+  template <class ReadFile, class CopyCached>
+  Got Read(uint64_t position, uint8_t* out, uint32_t count, ReadFile&& read, CopyCached&& copy_cached) {
+    if (copy_cached(position, out, count)) return {count, 0};
+    return Read(position, out, count, read);
+  }
+
   // Count bytes at position into out. read(into, size, offset) reads the file itself, as pread
   // does, with the caller's error handling. Bytes got before a failure are reported without its
   // error, so the next read meets it.

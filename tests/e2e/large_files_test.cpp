@@ -29,6 +29,7 @@ struct Placement {
   uint64_t size;
   std::vector<uint64_t> blocks;  // where copies of the sample's block lie
   uint64_t patched;              // the one the search finds
+  bool cached = false;           // read once first: the search then copies out of a mapping
 };
 
 void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
@@ -52,6 +53,9 @@ TEST_P(LargeFilesPatched, AtTheBlockTheSearchFromTheEndFinds) {
   const Placement& p = GetParam();
   ASSERT_NO_FATAL_FAILURE(PlaceSparse(p.size, p.blocks));
   if (IsSkipped()) return;
+  if (p.cached) {
+    ASSERT_EQ(ReadWholeFile(SampleBeside()).size(), p.size);
+  }
   const std::tm before = Today();
   Start();
   // A walk over the whole file, slower still under the sanitizers, comes before the question.
@@ -84,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"Of3GiBNearTheEnd", 3 * kGiB, {1, 3 * kGiB - 17}, 3 * kGiB - 17},
         Placement{"Of3GiBAtByte1", 3 * kGiB, {1}, 1},
         Placement{"Of4GiBLessOneNearTheEnd", 4 * kGiB - 1, {1, 4 * kGiB - 1 - 17}, 4 * kGiB - 1 - 17},
-        Placement{"Of4GiBLessOneAtByte1", 4 * kGiB - 1, {1}, 1}),
+        Placement{"Of4GiBLessOneAtByte1", 4 * kGiB - 1, {1}, 1},
+        // In the page cache, the block across the bound of two of the mapping's 16 MiB windows,
+        // and one at byte 1 that the search reaches only past that bound.
+        Placement{"CachedAcrossAMappedWindow", 20 * kMiB, {1, 16 * kMiB - 4}, 16 * kMiB - 4, true},
+        Placement{"CachedAtByte1", 20 * kMiB, {1}, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 4 GiB is past DOS's last position; 6 GiB would look like 2 GiB to a size cut to 32 bits.

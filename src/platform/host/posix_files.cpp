@@ -18,6 +18,7 @@
 #include "platform/host/host_dos_errors.h"
 #include "platform/host/host_dos_lookup.h"
 #include "platform/host/host_dos_stamp.h"
+#include "platform/host/mapped_reads.h"
 #include "platform/pc.h"
 
 namespace dovoze::host {
@@ -111,6 +112,7 @@ class PosixFile : public platform::HostFile {
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override {
     prefetch_.Stop();
+    mapped_.Drop();
     if (fd_ >= 0) ::close(fd_);
   }
   int fd() const { return fd_; }
@@ -119,6 +121,10 @@ class PosixFile : public platform::HostFile {
     long long got = Retried([&] { return prefetch_.Read(fd_, offset, into, size); });
     if (got < 0) return {0, FaultOfErrno()};
     return {static_cast<std::size_t>(got), {}};
+  }
+
+  bool CopyCached(uint64_t offset, uint8_t* into, std::size_t count) override {
+    return mapped_.Copy(fd_, offset, into, count);
   }
 
   Transfer WriteAt(uint64_t offset, const uint8_t* from, std::size_t size) override {
@@ -142,6 +148,7 @@ class PosixFile : public platform::HostFile {
   }
 
   FileFault Truncate(uint64_t length) override {
+    mapped_.Drop();
     if (Retried([&] { return ftruncate(fd_, static_cast<off_t>(length)); }) != 0) return FaultOfErrno();
     return {};
   }
@@ -199,6 +206,7 @@ class PosixFile : public platform::HostFile {
   // close(2) releases the descriptor even when it is interrupted: EINTR is no failure here.
   FileFault Close() override {
     prefetch_.Stop();
+    mapped_.Drop();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return FaultOfErrno();
@@ -209,6 +217,7 @@ class PosixFile : public platform::HostFile {
   int fd_;
   const std::string path_;
   BackwardPrefetch prefetch_;
+  MappedReads mapped_;
 };
 
 // For writing, readable too where the file lets itself be read: the guard reads what it writes over.

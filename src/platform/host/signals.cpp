@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/host/mapped_reads.h"
+
 #ifdef __linux__
 #include <linux/kd.h>
 #endif
@@ -124,14 +126,23 @@ std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std:
       case Answer::Ignore: action.sa_handler = SIG_IGN; break;
       default: action.sa_handler = OnEnd; break;
     }
+    // A fault in a copy out of a mapped file is that copy's to recover from, not the end.
+    if (kSignals[i].signal == SIGBUS) {
+      action.sa_flags |= SA_SIGINFO;
+      action.sa_sigaction = OnBusFault;
+    }
     struct sigaction& previous = watch->previous_->actions[i];
     bool installed = ::sigaction(kSignals[i].signal, &action, &previous) == 0;
+    bool own = installed;
     // Whoever started the program asked for it to live through that signal.
     if (installed && Ends(kSignals[i].answer) && previous.sa_handler == SIG_IGN) {
       installed = ::sigaction(kSignals[i].signal, &previous, nullptr) == 0;
+      own = false;
     }
+    if (own && kSignals[i].signal == SIGBUS) SetMappedFaultsHandled(true);
     if (!installed) {
       error = std::string("cannot install a signal handler: ") + std::strerror(errno);
+      SetMappedFaultsHandled(false);
       for (std::size_t k = 0; k < i; ++k) ::sigaction(kSignals[k].signal, &watch->previous_->actions[k], nullptr);
       watch->previous_.reset();
       return nullptr;
@@ -142,6 +153,7 @@ std::unique_ptr<SignalWatch> SignalWatch::Start(const Emergency& emergency, std:
 
 SignalWatch::~SignalWatch() {
   if (previous_) {
+    SetMappedFaultsHandled(false);
     for (std::size_t i = 0; i < kHandledCount; ++i) {
       ::sigaction(kSignals[i].signal, &previous_->actions[i], nullptr);
     }
@@ -279,6 +291,12 @@ void SignalWatch::OnEnd(int signal_number) {
   if (!watch) ::_exit(128 + signal_number);
   if (AnswerTo(signal_number) == Answer::Crash) watch->EndBySignal(signal_number);
   watch->EndOrHold(signal_number);
+}
+
+void SignalWatch::OnBusFault(int signal_number, siginfo_t* info, void*) {
+  // Only the kernel's own report of a fault names an address (a SIGBUS sent by kill does not).
+  if (info->si_code > 0 && RecoverMappedFault(info->si_addr)) return;
+  OnEnd(signal_number);
 }
 
 }  // namespace dovoze::host

@@ -80,6 +80,7 @@ class SignalWatch {
   static void OnStopRequest(int);
   static void OnContinue(int);
   static void OnEnd(int signal_number);
+  static void OnBusFault(int signal_number, siginfo_t* info, void* context);
   void Wake();
   void GiveTerminalBack() const;
   [[noreturn]] void EndAsBefore(int signal_number) const;

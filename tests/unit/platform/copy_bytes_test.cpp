@@ -1,5 +1,5 @@
-// The read-ahead's copy: every length, at any alignment of either side, moves exactly its bytes
-// and writes nothing beside them.
+// The read-ahead's copies, forwards and backwards: every length, at any alignment of either side,
+// moves exactly its bytes and writes nothing beside them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +10,9 @@
 namespace dovoze::platform {
 namespace {
 
-TEST(CopyBytes, MovesExactlyTheBytesAskedFor) {
+class CopyBytesTest : public testing::TestWithParam<void (*)(uint8_t*, const uint8_t*, std::size_t)> {};
+
+TEST_P(CopyBytesTest, MovesExactlyTheBytesAskedFor) {
   constexpr std::size_t kRoom = 4096 + 256;
   std::vector<uint8_t> source(kRoom);
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 131 + 7);
@@ -20,7 +22,7 @@ TEST(CopyBytes, MovesExactlyTheBytesAskedFor) {
     for (std::size_t from : {0, 1, 8, 31, 33}) {
       for (std::size_t to : {0, 3, 16, 32}) {
         std::vector<uint8_t> target(kRoom, 0xEE);
-        CopyBytes(target.data() + 64 + to, source.data() + from, length);
+        GetParam()(target.data() + 64 + to, source.data() + from, length);
         for (std::size_t i = 0; i < target.size(); ++i) {
           const bool inside = i >= 64 + to && i < 64 + to + length;
           const uint8_t expected = inside ? source[from + i - 64 - to] : 0xEE;
@@ -30,6 +32,8 @@ TEST(CopyBytes, MovesExactlyTheBytesAskedFor) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, CopyBytesTest, testing::Values(CopyBytes, CopyBytesDescending));
 
 }  // namespace
 }  // namespace dovoze::platform
