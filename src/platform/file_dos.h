@@ -1,8 +1,8 @@
 #pragma once
 // DOS as both real machines give it: DOS's file calls over the host's own files (dos_files.h),
 // the environment block, the allocations, version 5.0, and the reason a file was refused told
-// on standard error at the end. A host brings its file primitives, its environment in DOS's
-// form, its date and its own names for a DOS path.
+// on standard error at the end. A host brings its file primitives, the making of its
+// environment in DOS's form, its date and its own names for a DOS path.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,7 +42,7 @@ class FileDos : public RealDos {
   DosResult CreateNew(std::string_view path, uint16_t like) final { return files_.CreateNew(path, like); }
   DosResult GetStamp(uint16_t handle) final { return files_.GetStamp(handle); }
   DosResult SetStamp(uint16_t handle, uint32_t stamp) final { return files_.SetStamp(handle, stamp); }
-  std::span<const uint8_t> EnvironmentBlock() final { return environment_; }
+  std::span<const uint8_t> EnvironmentBlock() final;
   void* Allocate(std::size_t size) final;
   void Release(void* block, std::size_t size) final;
   void CloseAll() final { files_.CloseAll(); }
@@ -53,13 +53,15 @@ class FileDos : public RealDos {
 
  protected:
   // raise_critical puts a critical error (DOS's code, 12 for a general failure) to whatever
-  // handler is installed and returns its answer (a CriticalAction value).
+  // handler is installed and returns its answer (a CriticalAction value). make_environment lays
+  // out the environment block when it is first asked for, which is after the first screen.
   FileDos(std::unique_ptr<HostFiles> host_files, std::function<uint8_t(uint8_t code)> raise_critical,
-          std::vector<uint8_t> environment);
+          std::function<std::vector<uint8_t>()> make_environment);
 
  private:
   std::unique_ptr<HostFiles> host_files_;
   DosFiles files_;
+  std::function<std::vector<uint8_t>()> make_environment_;
   std::vector<uint8_t> environment_;
 };
 

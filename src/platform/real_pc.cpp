@@ -93,7 +93,11 @@ DosResult RealPc::DoSetStamp(uint16_t handle, uint32_t stamp) { return dos_->Set
 
 DosDate RealPc::DoToday() { return dos_->Today(); }
 
-std::span<const uint8_t> RealPc::DoEnvironmentBlock() { return dos_->EnvironmentBlock(); }
+// The screen goes out first: laying out the block is work the first frame need not wait for.
+std::span<const uint8_t> RealPc::DoEnvironmentBlock() {
+  Render();
+  return dos_->EnvironmentBlock();
+}
 
 void* RealPc::DoAllocate(std::size_t size) { return dos_->Allocate(size); }
 

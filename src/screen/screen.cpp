@@ -81,8 +81,9 @@ std::size_t Screen::IndexOf(Position at) const {
   return static_cast<std::size_t>(at.row - 1) * columns_ + (at.column - 1);
 }
 
-void Screen::PutCell(Position at, uint8_t ch, uint8_t attr) {
-  platform::Cell* buffer = Buffer();
+void Screen::PutCell(Position at, uint8_t ch, uint8_t attr) { PutCellInto(Buffer(), at, ch, attr); }
+
+void Screen::PutCellInto(platform::Cell* buffer, Position at, uint8_t ch, uint8_t attr) {
   if (!buffer || at.row < 1 || at.column < 1) return;
   const std::size_t index = IndexOf(at);
   if (index >= static_cast<std::size_t>(rows_) * columns_) return;  // never past the buffer
@@ -96,9 +97,11 @@ const platform::Cell* Screen::CellAt(Position at) {
 }
 
 void Screen::ClearScreen() {
+  // The buffer is asked for once, not for each of the 2000 cells of the first screen's clear.
+  platform::Cell* buffer = Buffer();
   for (uint8_t row = window_top_left_.row; row <= window_bottom_right_.row; ++row) {
     for (uint8_t column = window_top_left_.column; column <= window_bottom_right_.column; ++column) {
-      PutCell({column, row}, ' ', text_attr_);
+      PutCellInto(buffer, {column, row}, ' ', text_attr_);
     }
   }
   SetCursor(window_top_left_);

@@ -87,6 +87,7 @@ class Screen {
   platform::Cell* Buffer();
   std::size_t IndexOf(Position at) const;
   void PutCell(Position at, uint8_t ch, uint8_t attr);  // unclipped, but never past the buffer
+  void PutCellInto(platform::Cell* buffer, Position at, uint8_t ch, uint8_t attr);  // the same, into buffer
   const platform::Cell* CellAt(Position at);            // null when there is no buffer
   Position Cursor();
   void SetCursor(Position at);

@@ -20,7 +20,9 @@ host_dos::ProgramDirectory::~ProgramDirectory() {
 HostDos::HostDos(std::function<uint8_t(uint8_t code)> raise_critical,
                  const std::vector<std::string>& environ_strings, const std::string& program_path)
     : FileDos(std::make_unique<PosixFiles>(), std::move(raise_critical),
-              BuildEnvironmentBlock(environ_strings, ProgramPathForDos(program_path, fd))) {}
+              [environ_strings, path = ProgramPathForDos(program_path, fd)] {
+                return BuildEnvironmentBlock(environ_strings, path);
+              }) {}
 
 // DOS keeps at most 99 characters of a program's own path, and a program that finds its files
 // beside itself finds nothing past that. A longer path is given through the program's directory,

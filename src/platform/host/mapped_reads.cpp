@@ -23,7 +23,6 @@ constexpr uint64_t kWindow = 16 * 1024 * 1024;
 constexpr uint64_t kLargestRead = 64 * 1024;
 constexpr uint64_t kPage = 4096;
 
-std::atomic<bool> faults_handled{false};
 // The bytes being copied out of a mapping, for the handler; one copy at a time, in the thread
 // that reads the files.
 std::atomic<const uint8_t*> copy_from{nullptr};
@@ -44,10 +43,9 @@ bool RecoverMappedFault(const void* address) {
   return true;
 }
 
-void SetMappedFaultsHandled(bool handled) { faults_handled.store(handled); }
-
 bool MappedReads::Copy(int fd, uint64_t offset, uint8_t* into, std::size_t count) {
-  if (given_up_ || count == 0 || count > kLargestRead || !faults_handled.load(std::memory_order_relaxed)) return false;
+  if (given_up_ || count == 0 || count > kLargestRead) return false;
+  if (!mapped_reads_detail::faults_handled.load(std::memory_order_relaxed)) return false;
   const bool in_window = window_length_ > 0 && offset >= window_from_ && offset - window_from_ <= window_length_ &&
                          count <= window_length_ - (offset - window_from_);
   if (!in_window && !MapWindowOf(fd, offset)) return false;

@@ -5,6 +5,7 @@
 // the new end then faults (SIGBUS). The fault handler puts an empty page in its place and marks
 // the copy spoiled, the mapping is given up, and the caller reads the same bytes with a plain
 // read, which sees the file as it now is. Mappings are used only while that handler is in place.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,7 +42,12 @@ class MappedReads {
 // mapping, which is then spoiled and may go on; false for any other fault.
 bool RecoverMappedFault(const void* address);
 
-// Whether a SIGBUS handler that asks RecoverMappedFault first is in place.
-void SetMappedFaultsHandled(bool handled);
+namespace mapped_reads_detail {
+inline std::atomic<bool> faults_handled{false};
+}  // namespace mapped_reads_detail
+
+// Whether a SIGBUS handler that asks RecoverMappedFault first is in place. Inline: the signal
+// watch sets it before the first screen, where a call into this file's code would fault its page in.
+inline void SetMappedFaultsHandled(bool handled) { mapped_reads_detail::faults_handled.store(handled); }
 
 }  // namespace dovoze::host

@@ -15,7 +15,9 @@ namespace dovoze::win {
 WinDos::WinDos(std::function<uint8_t(uint8_t code)> raise_critical, unsigned code_page,
                const std::vector<std::string>& environment_strings, const std::string& program_path)
     : FileDos(std::make_unique<Win32Files>(code_page), std::move(raise_critical),
-              platform::LayOutEnvironmentBlock(environment_strings, program_path)),
+              [environment_strings, program_path] {
+                return platform::LayOutEnvironmentBlock(environment_strings, program_path);
+              }),
       code_page_(code_page) {}
 
 std::vector<std::string> WinDos::NativeNames(std::string_view dos_path) {
