@@ -262,6 +262,31 @@ bool Evict(const std::string& path, int64_t size) {
   return evicted && cached * 100 <= static_cast<long>(pages.size());  // a stray page or two may come back
 }
 
+// Brings every page of the file into the page cache that is not there, untimed; false when it
+// cannot tell. This machine's page cache loses pages now and then, and a cached run that meets
+// the disk measures the disk.
+bool Warm(const std::string& path, int64_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<unsigned char> pages(static_cast<std::size_t>((size + 4095) / 4096));
+  const bool asked = ::mincore(map, static_cast<std::size_t>(size), pages.data()) == 0;
+  ::munmap(map, static_cast<std::size_t>(size));
+  std::vector<char> block(1 << 20);
+  for (std::size_t page = 0; asked && page < pages.size(); ++page) {
+    if ((pages[page] & 1) == 0) {
+      (void)!::pread(fd, block.data(), block.size(), static_cast<off_t>(page * 4096));
+      page += block.size() / 4096 - 1;
+    }
+  }
+  ::close(fd);
+  return asked;
+}
+
 // The contenders of a search on one file, each checked once to give the right answer first.
 struct Searchers {
   std::string dovoze_binary;  // run in the sandbox, timed to its first bell
@@ -371,13 +396,17 @@ bool MeasureCached(const Searchers& s, const std::string& path, int64_t size, bo
       !Answers(read, s, expected, "search_limit pread")) {
     return false;
   }
+  // Each run from the page cache whole: the warming is not timed.
+  const auto cached = [&](const std::function<double()>& run) {
+    return [&, run] { return Warm(path, size) ? run() : -1.0; };
+  };
   Rounds rounds;
   double header_ms = 1e9;
-  rounds.Add("dovoze", [&] { return TimeDovoze(s, header_ms); });
-  rounds.Add("mmap", [&] { return TimeToEnd(mapped, kPeerEnvironment, s.output); });
-  rounds.Add("pread", [&] { return TimeToEnd(read, kPeerEnvironment, s.output); });
-  if (s.have_grep) rounds.Add("grep", [&] { return TimeToEnd(grep, kPeerEnvironment, s.output); });
-  if (s.have_python) rounds.Add("python", [&] { return TimeToEnd(python, kPeerEnvironment, s.output); });
+  rounds.Add("dovoze", cached([&] { return TimeDovoze(s, header_ms); }));
+  rounds.Add("mmap", cached([&] { return TimeToEnd(mapped, kPeerEnvironment, s.output); }));
+  rounds.Add("pread", cached([&] { return TimeToEnd(read, kPeerEnvironment, s.output); }));
+  if (s.have_grep) rounds.Add("grep", cached([&] { return TimeToEnd(grep, kPeerEnvironment, s.output); }));
+  if (s.have_python) rounds.Add("python", cached([&] { return TimeToEnd(python, kPeerEnvironment, s.output); }));
   if (!rounds.Run(kRepetitions)) return false;
   const std::string name = "exec to the search's end, " + SizeName(size) + ", " + where;
   std::vector<Versus> versus = {{"grep", kGrepLabel, 3.0, false}, {"python", "Python mmap.rfind", 3.0, false}};

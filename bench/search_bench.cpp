@@ -2,7 +2,8 @@
 // fastest backward scan over a pre-faulted mapping of the file, where nothing is read or copied;
 // the same scan over 256 KiB preads read as the program's own read-ahead reads them; and one
 // pass over the mapping at the memory's bandwidth. For the record: backward 4096-byte reads
-// through the host DOS with nothing searched, and the search's own work with no DOS layer at all.
+// through the host DOS with nothing searched, and the search's own work over 256 KiB reads with no
+// DOS layer at all.
 #include <fcntl.h>
 #include <immintrin.h>
 #include <sys/mman.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "files/files.h"
 #include "files/find_bytes.h"
 #include "installer/configuration_block.h"
+#include "platform/host/signals.h"
 #include "platform/read_ahead.h"
 
 namespace dovoze::bench {
@@ -163,10 +166,11 @@ void BackwardReads(benchmark::State& state, const BenchFile* file, uint16_t step
   pc.Dos().Close(handle);
 }
 
-// The search's own work with no DOS layer between: the host's read-ahead and its blocks, each
-// 4087-byte read of the installer's search copied out of them into a 4096-byte buffer, and
-// FindBytes over each window with the marker's length carried over, as the search does. What
-// any search that reads through DOS into a buffer of its own must cost at least.
+// The search's own work over 256 KiB reads with no DOS layer between: the host's read-ahead and
+// its blocks, each 4087-byte read of the installer's search copied out of them into a 4096-byte
+// buffer, and FindBytes over each window with the marker's length carried over, as the search
+// does. The least a search that reads through DOS into a buffer of its own costs when every
+// byte comes by read(2); the host copies a cached file out of a mapping instead.
 void OwnReads(benchmark::State& state, const BenchFile* file) {
   int fd = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return state.SkipWithError("cannot open the file");
@@ -226,6 +230,14 @@ std::string Millis(double ms) { return Format(ms < 10 ? "%.3f ms" : "%.1f ms", m
 
 int main(int argc, char** argv) {
   using namespace dovoze::bench;
+  // The host copies a cached file out of a mapping only while its fault handler is in place, as
+  // it is in a run of the program.
+  std::string error;
+  const std::unique_ptr<dovoze::host::SignalWatch> watch = dovoze::host::SignalWatch::Start({}, error);
+  if (!watch) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   const char* tmp = std::getenv("TMPDIR");
   std::string dir_template = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dovoze-bench-XXXXXX";
   if (::mkdtemp(dir_template.data()) == nullptr) {
@@ -316,7 +328,7 @@ int main(int argc, char** argv) {
     }
     const double own = reporter.Fastest("own reads " + size);
     if (own > 0 && pread > 0) {
-      Print({"the search's own reads, copies and FindBytes with no DOS layer between, " + size, Millis(own),
+      Print({"the search's own work over 256 KiB reads, no DOS layer between, " + size, Millis(own),
              "none (256 KiB pread scan " + Millis(pread) + ")", own / pread, "", true});
     }
     ::unlink(file.path.c_str());
