@@ -46,7 +46,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kRepetitions = 9;
+constexpr int kRepetitions = 15;
 constexpr const char* kMarkerPattern = "\\x08VUZ801IZ";
 
 double MsSince(Clock::time_point start) {
