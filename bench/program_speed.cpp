@@ -47,6 +47,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kRepetitions = 15;
+// A start takes a millisecond or two: many more of them cost little and steady the least.
+constexpr int kStartUpRepetitions = 201;
 constexpr const char* kMarkerPattern = "\\x08VUZ801IZ";
 
 double MsSince(Clock::time_point start) {
@@ -193,12 +195,18 @@ class Rounds {
         }
         auto [it, fresh] = least_.emplace(contenders_[i].name, ms);
         if (!fresh) it->second = std::min(it->second, ms);
+        all_[contenders_[i].name].push_back(ms);
         std::printf("%s: %.3f ms\n", contenders_[i].name.c_str(), ms);
       }
     }
     return true;
   }
   double Least(const std::string& name) const { return least_.at(name); }
+  double Median(const std::string& name) const {
+    std::vector<double> times = all_.at(name);
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+  }
   bool Has(const std::string& name) const { return least_.count(name) != 0; }
 
  private:
@@ -208,6 +216,7 @@ class Rounds {
   };
   std::vector<Contender> contenders_;
   std::map<std::string, double> least_;
+  std::map<std::string, std::vector<double>> all_;
 };
 
 // ---- Start-up ---------------------------------------------------------------------------
@@ -233,13 +242,17 @@ bool MeasureStartUp(const Sandbox& sandbox, const std::string& minimal, std::siz
   Rounds rounds;
   rounds.Add("dovoze", [&] { return TimeInPty({sandbox.Binary()}, sandbox.Environment(), sandbox.WorkDirectory(), whole); });
   rounds.Add("minimal", [&] { return TimeInPty({minimal, *header}, sandbox.Environment(), sandbox.WorkDirectory(), whole); });
-  if (!rounds.Run(kRepetitions)) return false;
+  if (!rounds.Run(kStartUpRepetitions)) return false;
   const double own = rounds.Least("dovoze");
   const double least = rounds.Least("minimal");
   Print(RatioFigure("start-up: exec to the whole header (" + std::to_string(length) + " B)", Millis(own),
                     "≤ " + Millis(1.1 * least) + " (1.10 × a minimal static C program drawing it in raw mode, " +
                         Millis(least) + ")",
                     own, least, 1.1, true));
+  const double own_median = rounds.Median("dovoze");
+  const double median = rounds.Median("minimal");
+  Print({"start-up: exec to the whole header, the medians of the same runs", Millis(own_median),
+         "none (the C program's median " + Millis(median) + ")", own_median / median, "", true});
   return true;
 }
 
