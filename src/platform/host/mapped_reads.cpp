@@ -46,14 +46,10 @@ bool RecoverMappedFault(const void* address) {
 bool MappedReads::Copy(int fd, uint64_t offset, uint8_t* into, std::size_t count) {
   if (given_up_ || count == 0 || count > kLargestRead) return false;
   if (!mapped_reads_detail::faults_handled.load(std::memory_order_relaxed)) return false;
-  const bool in_window = window_length_ > 0 && offset >= window_from_ && offset - window_from_ <= window_length_ &&
-                         count <= window_length_ - (offset - window_from_);
-  if (!in_window && !MapWindowOf(fd, offset)) return false;
+  if (!WindowHolds(offset, count) && !MapWindowOf(fd, offset)) return false;
   // Reads from the disk are left to the reads, which ask the kernel ahead for a backward
   // reader: a mapping's faults would wait for each piece in turn.
-  if (!window_cached_ || offset - window_from_ > window_length_ || count > window_length_ - (offset - window_from_)) {
-    return false;
-  }
+  if (!window_cached_ || !WindowHolds(offset, count)) return false;
 
   const uint8_t* from = map_ + (offset - window_from_);
   const bool backward = offset < last_offset_;
@@ -79,6 +75,11 @@ bool MappedReads::Copy(int fd, uint64_t offset, uint8_t* into, std::size_t count
     return false;
   }
   return true;
+}
+
+bool MappedReads::WindowHolds(uint64_t offset, std::size_t count) const {
+  return window_length_ > 0 && offset >= window_from_ && offset - window_from_ <= window_length_ &&
+         count <= window_length_ - (offset - window_from_);
 }
 
 void MappedReads::Drop() {

@@ -27,6 +27,7 @@ class MappedReads {
   void Drop();
 
  private:
+  bool WindowHolds(uint64_t offset, std::size_t count) const;
   bool MapWindowOf(int fd, uint64_t offset);
 
   const uint8_t* map_ = nullptr;  // a window of the file, mapped
