@@ -19,7 +19,7 @@ FileDos::~FileDos() {
 
 // On a cache line's bounds: the search copies into its buffer and scans it 4 KiB at a time, and
 // vector moves that straddle two lines cost more (about 7 % of the two here).
-constexpr std::align_val_t kBlockAlignment{16};
+constexpr std::align_val_t kBlockAlignment{64};
 
 // The block's 32 KiB are a tenth of the start's page faults: laid out once asked for.
 std::span<const uint8_t> FileDos::EnvironmentBlock() {
