@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,22 +133,31 @@ TEST(HostDosIo, WritePendingFromTheFirstByteWrittenToTheCloseAndCloseAllClosesEv
   EXPECT_EQ(OpenOrFail(*dos, dir / "a", kAccessRead), 5) << "every handle is free again";
 }
 
-// A file that may grow to 10 bytes: a write that does not fit stores nothing, so a block is
-// never left half written, and says so by its count with no error, as a full DOS disk does.
-TEST(HostDosIo, AWriteBeyondTheRoomLeftStoresNothingAndComesUpShortWithoutAnError) {
-  TempDir dir;
+// What writes to an empty file "f" in dir returned, made in a child whose files may grow to 10
+// bytes; nothing when the child failed.
+std::optional<std::vector<long long>> UnderASizeLimitOfTen(
+    const TempDir& dir, const std::function<std::vector<long long>(HostDos&, uint16_t)>& writes) {
   WriteFile(dir / "f", "");
-  std::optional<std::vector<long long>> result = InChild([&] {
+  return InChild([&] {
     CriticalScript script;
     auto dos = MakeDos(script);
     uint16_t handle = static_cast<uint16_t>(dos->Open(DosForm(dir / "f"), kAccessReadWrite).value);
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{10, 10};
     setrlimit(RLIMIT_FSIZE, &limit);
-    platform::DosResult first = WriteText(*dos, handle, std::string(16, 'x'));
-    platform::DosResult second = WriteText(*dos, handle, "y");
-    bool pending = dos->WritePending();
-    platform::DosResult closed = dos->Close(handle);
+    return writes(*dos, handle);
+  });
+}
+
+// A file that may grow to 10 bytes: a write that does not fit stores nothing, so a block is
+// never left half written, and says so by its count with no error, as a full DOS disk does.
+TEST(HostDosIo, AWriteBeyondTheRoomLeftStoresNothingAndComesUpShortWithoutAnError) {
+  TempDir dir;
+  std::optional<std::vector<long long>> result = UnderASizeLimitOfTen(dir, [](HostDos& dos, uint16_t handle) {
+    platform::DosResult first = WriteText(dos, handle, std::string(16, 'x'));
+    platform::DosResult second = WriteText(dos, handle, "y");
+    bool pending = dos.WritePending();
+    platform::DosResult closed = dos.Close(handle);
     return std::vector<long long>{first.error,  first.value, second.error,
                                   second.value, pending,     closed.error};
   });
@@ -190,18 +201,11 @@ TEST(HostDosIo, PositionsPast2GiBAreReachedFromTheEndAndFromTheStart) {
 // The limit is the size the file may have: a write that ends exactly there is stored whole.
 TEST(HostDosIo, AWriteEndingExactlyAtTheFileSizeLimitIsStoredWhole) {
   TempDir dir;
-  WriteFile(dir / "f", "");
-  std::optional<std::vector<long long>> result = InChild([&] {
-    CriticalScript script;
-    auto dos = MakeDos(script);
-    uint16_t handle = static_cast<uint16_t>(dos->Open(DosForm(dir / "f"), kAccessReadWrite).value);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{10, 10};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    platform::DosResult first = WriteText(*dos, handle, "012345678");
-    platform::DosResult last = WriteText(*dos, handle, "9");
-    platform::DosResult beyond = WriteText(*dos, handle, "x");
-    platform::DosResult closed = dos->Close(handle);
+  std::optional<std::vector<long long>> result = UnderASizeLimitOfTen(dir, [](HostDos& dos, uint16_t handle) {
+    platform::DosResult first = WriteText(dos, handle, "012345678");
+    platform::DosResult last = WriteText(dos, handle, "9");
+    platform::DosResult beyond = WriteText(dos, handle, "x");
+    platform::DosResult closed = dos.Close(handle);
     return std::vector<long long>{first.value, last.error, last.value, beyond.value, closed.error};
   });
   ASSERT_TRUE(result);
@@ -284,4 +288,16 @@ TEST(HostDosIo, AnIoErrorOfTheDeviceGoesToTheCriticalErrorHandler) {
 }
 
 }  // namespace
+// The search's buffer is copied into and scanned 4 KiB at a time: on a cache line's bounds.
+TEST(HostDosIo, MemoryIsHandedOutOnCacheLineBounds) {
+  CriticalScript script;
+  auto dos = MakeDos(script);
+  for (std::size_t size : {1, 17, 4096, 65535}) {
+    void* block = dos->Allocate(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u) << size << " bytes";
+    dos->Release(block, size);
+  }
+}
+
 }  // namespace dovoze::host::testing
