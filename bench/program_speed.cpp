@@ -258,21 +258,30 @@ bool MeasureStartUp(const Sandbox& sandbox, const std::string& minimal, std::siz
 
 // ---- The search beside the tools a user would reach for --------------------------------
 
+// Which of the file's pages are in the page cache (bit 0 of each), as mincore(2) tells of a
+// mapping of it; nothing when it cannot tell.
+std::optional<std::vector<unsigned char>> CachedPages(int fd, int64_t size) {
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return std::nullopt;
+  std::vector<unsigned char> pages(static_cast<std::size_t>((size + 4095) / 4096));
+  const bool asked = ::mincore(map, static_cast<std::size_t>(size), pages.data()) == 0;
+  ::munmap(map, static_cast<std::size_t>(size));
+  if (!asked) return std::nullopt;
+  return pages;
+}
+
 // Drops the file's pages from the page cache, and only its own: the file is clean (written
 // back when it was made), so nothing of it is left cached. False when pages stayed, as on a file
 // system that keeps files in memory.
 bool Evict(const std::string& path, int64_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool evicted = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
-  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  const bool asked = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  const std::optional<std::vector<unsigned char>> pages = CachedPages(fd, size);
   ::close(fd);
-  if (map == MAP_FAILED) return false;
-  std::vector<unsigned char> pages(static_cast<std::size_t>((size + 4095) / 4096));
-  evicted = evicted && ::mincore(map, static_cast<std::size_t>(size), pages.data()) == 0;
-  const auto cached = std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; });
-  ::munmap(map, static_cast<std::size_t>(size));
-  return evicted && cached * 100 <= static_cast<long>(pages.size());  // a stray page or two may come back
+  if (!asked || !pages) return false;
+  const auto cached = std::count_if(pages->begin(), pages->end(), [](unsigned char page) { return page & 1; });
+  return cached * 100 <= static_cast<long>(pages->size());  // a stray page or two may come back
 }
 
 // Brings every page of the file into the page cache that is not there, untimed; false when it
@@ -281,23 +290,21 @@ bool Evict(const std::string& path, int64_t size) {
 bool Warm(const std::string& path, int64_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
-  if (map == MAP_FAILED) {
-    ::close(fd);
-    return false;
-  }
-  std::vector<unsigned char> pages(static_cast<std::size_t>((size + 4095) / 4096));
-  const bool asked = ::mincore(map, static_cast<std::size_t>(size), pages.data()) == 0;
-  ::munmap(map, static_cast<std::size_t>(size));
+  const std::optional<std::vector<unsigned char>> pages = CachedPages(fd, size);
   std::vector<char> block(1 << 20);
-  for (std::size_t page = 0; asked && page < pages.size(); ++page) {
-    if ((pages[page] & 1) == 0) {
+  for (std::size_t page = 0; pages && page < pages->size(); ++page) {
+    if (((*pages)[page] & 1) == 0) {
       (void)!::pread(fd, block.data(), block.size(), static_cast<off_t>(page * 4096));
       page += block.size() / 4096 - 1;
     }
   }
   ::close(fd);
-  return asked;
+  return pages.has_value();
+}
+
+// run, each time after prepare (untimed); a failed preparation fails the run.
+std::function<double()> After(std::function<bool()> prepare, std::function<double()> run) {
+  return [prepare = std::move(prepare), run = std::move(run)] { return prepare() ? run() : -1.0; };
 }
 
 // The contenders of a search on one file, each checked once to give the right answer first.
@@ -410,9 +417,7 @@ bool MeasureCached(const Searchers& s, const std::string& path, int64_t size, bo
     return false;
   }
   // Each run from the page cache whole: the warming is not timed.
-  const auto cached = [&](const std::function<double()>& run) {
-    return [&, run] { return Warm(path, size) ? run() : -1.0; };
-  };
+  const auto cached = [&](std::function<double()> run) { return After([&] { return Warm(path, size); }, std::move(run)); };
   Rounds rounds;
   double header_ms = 1e9;
   rounds.Add("dovoze", cached([&] { return TimeDovoze(s, header_ms); }));
@@ -457,9 +462,7 @@ bool MeasureEvicted(const Searchers& s, const std::string& path, int64_t size) {
   const std::vector<std::string> grep = GrepCommand(path);
   const std::vector<std::string> mapped = {s.limit, "mmap", path}, read = {s.limit, "pread", path};
   // Each run from the disk: the eviction is not timed.
-  const auto cold = [&](const std::function<double()>& run) {
-    return [&, run] { return Evict(path, size) ? run() : -1.0; };
-  };
+  const auto cold = [&](std::function<double()> run) { return After([&] { return Evict(path, size); }, std::move(run)); };
   Rounds rounds;
   double header_ms = 1e9;
   rounds.Add("dovoze", cold([&] { return TimeDovoze(s, header_ms); }));
